@@ -1,0 +1,46 @@
+// The asynchronous runtime: a task pool for commands and a blocking pool for long jobs.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sys/result.h"
+
+namespace lx::tasks {
+
+// A job that throws ends with this failure text; the sign-in commands turn it into "worker".
+inline constexpr const char* kJobFailed = "job failed";
+// A job dropped before it ran (the runtime shutting down).
+inline constexpr const char* kJobCancelled = "job cancelled";
+
+class Runtime {
+ public:
+  // `workers` task threads; the blocking pool grows on demand up to `blocking_max` threads.
+  Runtime(size_t workers = 4, size_t blocking_max = 64);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // Runs `task` on a task-pool thread. An exception thrown by it is swallowed.
+  void spawn(std::function<void()> task);
+
+  // Runs `job` on the blocking pool; `then` runs afterwards on the task pool with the job's value,
+  // or with a failure (kJobFailed / kJobCancelled). The task waiting for it holds no thread meanwhile.
+  template <class T>
+  void spawn_blocking(std::function<T()> job, std::function<void(Result<T>)> then) {
+    auto result = std::make_shared<std::optional<Result<T>>>();
+    run_blocking(
+        [job = std::move(job), result] { result->emplace(job()); },
+        [then = std::move(then), result](const char* failure) {
+          if (failure) then(Result<T>(Error{failure}));
+          else then(std::move(**result));
+        });
+  }
+
+ private:
+  void run_blocking(std::function<void()> job, std::function<void(const char*)> done);
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lx::tasks

@@ -1,0 +1,215 @@
+// The desktop web-view application layer: builder, application handle, labelled windows, page calls.
+//
+// Threads: GTK and WebKit are touched on the main thread only. Every operation of AppHandle and
+// WindowHandle may be called from any thread; off the main thread it is carried out by the main
+// loop (and, where it gives a result, waited for).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "json/args.h"
+#include "sys/result.h"
+#include "tasks/runtime.h"
+#include "webapp/context.h"
+
+namespace lx::webapp {
+
+using Json = nlohmann::json;
+// A command's answer: the JSON value that resolves the page's promise, or the text that rejects it.
+using Reply = Result<Json>;
+
+// The URI scheme of the embedded assets; pages served from it count as local.
+inline constexpr std::string_view kAssetScheme = "lumox-asset";
+
+struct Size {
+  double width = 0, height = 0;
+};
+
+// How a window's first page is given.
+struct WindowUrl {
+  enum class Kind { External, Asset } kind = Kind::External;
+  std::string value;  // the serialised URL, or an asset path such as "index.html"
+};
+
+struct WindowConfig {
+  std::string label;
+  WindowUrl url;
+  std::string title;
+  Size inner_size{800, 600};
+  std::optional<Size> min_inner_size;
+  bool maximized = false;
+  bool visible = true;
+  bool focused = true;
+  bool decorations = true;
+  bool resizable = true;
+  // Scripts for the top frame, run at document start after the page API script, in order.
+  std::vector<std::string> init_scripts;
+};
+
+enum class WindowEventKind { Focused, Unfocused, Moved, Resized, CloseRequested, Destroyed };
+struct WindowEvent {
+  WindowEventKind kind;
+};
+
+class AppHandle;
+
+// A labelled window with its one web view. Copyable; it stays valid after the window is gone,
+// and then every operation fails.
+class WindowHandle {
+ public:
+  const std::string& label() const;
+  bool alive() const;
+
+  // The web view's current top-level URL; fails once the web view is gone.
+  Result<std::string> url() const;
+  bool is_local_page() const;
+
+  Status show() const;
+  Status hide() const;
+  Status set_focus() const;
+  Status close() const;
+  Status set_fullscreen(bool on) const;
+  Status maximize() const;
+  Status unmaximize() const;
+  Status set_inner_size(Size logical) const;
+  Status center() const;
+  Status set_decorations(bool on) const;
+  Status set_title(std::string title) const;
+  Status navigate(std::string url) const;
+  // Clears every kind of website data of the application's one data manager.
+  Status clear_all_browsing_data() const;
+
+  // Window events, delivered on the main thread.
+  void on_event(std::function<void(const WindowEvent&)> listener) const;
+
+  // Runs f on the main thread with the native objects (GtkWindow*, WebKitWebView*) as void*,
+  // so that callers outside this layer need no GTK types here. Fire and forget.
+  void with_native(std::function<void(void* gtk_window, void* webkit_web_view)> f) const;
+
+  AppHandle app() const;
+
+  struct State;
+  explicit WindowHandle(std::shared_ptr<State> s) : s_(std::move(s)) {}
+  const std::shared_ptr<State>& state() const { return s_; }
+
+ private:
+  std::shared_ptr<State> s_;
+};
+
+// Delivers the one reply of a page call. The layer's own sends it to the page's promise
+// from the main thread; tests may supply one that records the reply.
+class Responder {
+ public:
+  virtual ~Responder() = default;
+  virtual void send(Reply reply) = 0;
+};
+
+// One page call as the layer hands it to the invoke handler or a core group.
+class Invoke {
+ public:
+  std::string command;
+  json::Body body;
+  WindowHandle window;  // the calling web view's window
+  // Grants that admitted the call.
+  std::vector<const CommandGrant*> grants;
+
+  AppHandle app() const;
+  // Answers the page once; later calls do nothing. Safe from any thread.
+  void resolve(Json value);
+  void reject(std::string text);
+  void reply(Reply r) { r.ok() ? resolve(std::move(r.value())) : reject(r.error()); }
+
+  Invoke(std::string command, json::Body body, WindowHandle window, std::shared_ptr<Responder> responder);
+
+ private:
+  std::shared_ptr<Responder> responder_;
+};
+
+// Returns false when no command of that name is handled ("Command {} not found").
+using InvokeHandler = std::function<bool(Invoke&)>;
+
+// The application handle: windows, events, state, tasks, exit.
+class AppHandle {
+ public:
+  // Managed state by type: the first value of a type stays; a later manage() of it does nothing.
+  template <class T, class... Args>
+  void manage(Args&&... args) {
+    manage_any(std::type_index(typeid(T)), std::make_shared<T>(std::forward<Args>(args)...));
+  }
+  template <class T>
+  std::shared_ptr<T> state() const {
+    return std::static_pointer_cast<T>(state_any(std::type_index(typeid(T))));
+  }
+
+  std::optional<WindowHandle> get_window(std::string_view label) const;
+  std::vector<WindowHandle> windows() const;
+  // Builds a new labelled window; fails when the label is taken or the window cannot be made.
+  Result<WindowHandle> build_window(WindowConfig config) const;
+
+  // An event to every web view and to in-process listeners.
+  Status emit(std::string_view event, const Json& payload) const;
+  Status emit_to(std::string_view label, std::string_view event, const Json& payload) const;
+  // In-process listeners; the id unlistens.
+  uint64_t listen(std::string event, std::function<void(const Json& payload)> handler) const;
+  void unlisten(uint64_t id) const;
+
+  tasks::Runtime& runtime() const;
+  const BuiltinContext& context() const;
+
+  // Asks the main loop to end with this code; fails when the loop cannot be reached.
+  Status exit(int code) const;
+  // Last clean-up before the process ends at once (when an exit request cannot be delivered).
+  void cleanup_before_exit() const;
+
+  struct State;
+  explicit AppHandle(std::shared_ptr<State> s) : s_(std::move(s)) {}
+  const std::shared_ptr<State>& impl() const { return s_; }
+
+ private:
+  void manage_any(std::type_index type, std::shared_ptr<void> value);
+  std::shared_ptr<void> state_any(std::type_index type) const;
+  std::shared_ptr<State> s_;
+};
+
+using SetupHook = std::function<Status(AppHandle&)>;
+
+class App {
+ public:
+  // Runs the GTK main loop on this (the main) thread; runs the setup hook once before any window
+  // exists; gives the exit code with which the loop ended.
+  int run();
+  App(App&&) noexcept;
+  ~App();
+
+  struct Impl;
+  explicit App(std::unique_ptr<Impl> impl);
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+class Builder {
+ public:
+  Builder& invoke_handler(InvokeHandler handler);
+  Builder& setup(SetupHook hook);
+  // Initialises GTK and WebKit with the context; fails with the layer's error text.
+  Result<App> build(BuiltinContext context);
+
+ private:
+  InvokeHandler handler_;
+  SetupHook setup_;
+};
+
+// True on the thread that owns the default main context.
+bool on_main_thread();
+
+}  // namespace lx::webapp

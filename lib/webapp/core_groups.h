@@ -1,0 +1,30 @@
+// The layer's core command groups, reached as "plugin:<group>|<command>".
+#pragma once
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "webapp/app.h"
+
+namespace lx::webapp {
+
+struct CoreCommand {
+  std::string_view name;
+  // Answers the call (resolve or reject), now or later from any thread.
+  std::function<void(Invoke&)> run;
+};
+
+struct CoreGroup {
+  std::string_view name;
+  std::vector<CoreCommand> commands;
+};
+
+// The registered groups, in registration order: path, event, window, webview, app, resources,
+// image, menu. There is no tray group.
+const std::vector<CoreGroup>& core_groups();
+
+// Routes an admitted "plugin:" call: "plugin {} not found" for an unregistered group,
+// "Command {} not found" for a command its group does not serve.
+void route_core_command(Invoke& call);
+
+}  // namespace lx::webapp

@@ -1,0 +1,30 @@
+// The shell's page commands. Each takes the call and gives its reply; the dispatcher sends it.
+#pragma once
+#include "webapp/app.h"
+
+namespace lumox {
+
+using lx::webapp::Invoke;
+using lx::webapp::Reply;
+
+// Speech (spd-say).
+Reply tts_available(Invoke& call);
+Reply tts_speak(Invoke& call);
+Reply tts_stop(Invoke& call);
+
+// Own-page commands.
+Reply lumox_gate_open(Invoke& call);
+Reply lumox_gate_show(Invoke& call);
+Reply lumox_app_ready(Invoke& call);
+
+// Windows and processes.
+Reply lumox_window_ctl(Invoke& call);
+Reply lumox_open_window(Invoke& call);
+Reply lumox_open_app_window(Invoke& call);
+
+// Installer updates.
+Reply lumox_update_begin(Invoke& call);
+Reply lumox_update_chunk(Invoke& call);
+Reply lumox_update_install(Invoke& call);
+
+}  // namespace lumox
