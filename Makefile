@@ -1,0 +1,44 @@
+# The two commands of the project: `make run` starts the shell, `make test` runs every test.
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all build run test unit-asan bench clean
+
+all: build
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: $(BUILD)/CMakeCache.txt
+	@tools/bootstrap
+	cmake --build $(BUILD) -j$(JOBS)
+
+run:
+	@tools/bootstrap
+	@$(MAKE) --no-print-directory build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: no display found; starting the shell under xvfb-run"; \
+	  xvfb-run -a $(BUILD)/lumox-task-league $(ARGS); \
+	else \
+	  $(BUILD)/lumox-task-league $(ARGS); \
+	fi
+
+# The display-less unit tests once more, under AddressSanitizer and UndefinedBehaviorSanitizer.
+unit-asan:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLX_SANITIZE=ON -DLX_UNIT_ONLY=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
+	tools/test-env --no-display -- ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+test:
+	@tools/bootstrap
+	@$(MAKE) --no-print-directory build
+	tools/test-env -- ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	@$(MAKE) --no-print-directory unit-asan
+
+bench: build
+	tools/test-env -- bench/run-all $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+#include "webapp/app.h"
+
+namespace lumox {
+
+// What process entry hands to the setup hook, which owns it from then on.
+struct ShellLaunch {
+  std::string title;
+  std::string start_address;
+};
+
+// Runs once on the main thread before any window exists: state, start exchange, main window,
+// web-view tweaks, sign-out watch.
+lx::Status app_setup(const ShellLaunch& launch, lx::webapp::AppHandle& app);
+
+}  // namespace lumox

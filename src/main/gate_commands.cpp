@@ -1,0 +1,23 @@
+// The own-page commands: the panel tells the shell it may show its window, or that it is ready.
+#include "main/commands.h"
+#include "main/own_page.h"
+
+namespace lumox {
+
+namespace {
+Reply show_own_window(Invoke& call) {
+  if (!is_own_page(call.window)) return lx::Error{"gate: not the application's own page"};
+  if (auto shown = call.window.show(); !shown) return shown.take_error();
+  return nullptr;
+}
+}  // namespace
+
+Reply lumox_gate_open(Invoke& call) { return show_own_window(call); }
+Reply lumox_gate_show(Invoke& call) { return show_own_window(call); }
+
+Reply lumox_app_ready(Invoke& call) {
+  if (!is_own_page(call.window)) return lx::Error{"ready: not the application's own page"};
+  return nullptr;
+}
+
+}  // namespace lumox

@@ -1,0 +1,21 @@
+#include "main/own_page.h"
+
+#include <lumox/settings.h>
+
+#include "url/url.h"
+
+namespace lumox {
+
+bool is_own_page(const lx::webapp::WindowHandle& window) {
+  auto panel = lx::url::parse(settings::panel_address);
+  if (!panel || !panel->host) return false;
+  auto current = window.url();
+  if (!current) return false;
+  auto page = lx::url::parse(*current);
+  if (!page) return false;
+  if (page->scheme != "https") return false;
+  if (!page->host || *page->host != *panel->host) return false;
+  return window.label() == "main";
+}
+
+}  // namespace lumox

@@ -1,0 +1,94 @@
+#include "main/shell_main.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/generated_context.h"
+#include "main/app_setup.h"
+#include "main/dispatch.h"
+#include "main/start_address.h"
+#include "main/window_title.h"
+#include "signin/cli_modes.h"
+#include "sys/os_error.h"
+
+namespace lumox {
+
+namespace {
+
+constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
+
+struct ContextJob {
+  std::optional<lx::Result<lx::webapp::BuiltinContext>> result;
+};
+
+void* make_context_on_thread(void* arg) {
+  auto* job = static_cast<ContextJob*>(arg);
+  // The framework names its context thread; so do we, for debuggers.
+  pthread_setname_np(pthread_self(), "lx-context");
+  job->result.emplace(build_generated_context());
+  return nullptr;
+}
+
+// Makes the built-in context on its own thread with a large stack, and waits for it.
+lx::webapp::BuiltinContext make_builtin_context() {
+  ContextJob job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextThreadStack);
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, make_context_on_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", lx::sys::os_error_text(rc).c_str());
+    std::exit(101);
+  }
+  pthread_join(thread, nullptr);
+  if (!job.result || !job.result->ok()) {
+    std::fputs("the generated built-in context failed during creation\n", stderr);
+    std::exit(101);
+  }
+  return std::move(job.result->value());
+}
+
+bool has_switch(const std::vector<std::string>& args, std::string_view name) {
+  return std::any_of(args.begin(), args.end(), [&](const std::string& a) { return a == name; });
+}
+
+}  // namespace
+
+void shell_main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+
+  bool signout = has_switch(args, "--lumox-signout");
+  bool state = has_switch(args, "--lumox-signin-state");
+  if (state) print_signin_state();
+  if (signout) signout_from_command_line();
+
+  // Set while only this thread exists: before GTK, WebKit or any thread of ours starts.
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+
+  ShellLaunch launch;
+  launch.start_address = choose_start_address(args);
+  args.clear();
+  launch.title = window_title_for_locale();
+
+  lx::webapp::Builder builder;
+  builder.invoke_handler(app_invoke_handler)
+      .setup([launch = std::move(launch)](lx::webapp::AppHandle& app) { return app_setup(launch, app); });
+
+  auto app = builder.build(make_builtin_context());
+  if (!app) {
+    std::fprintf(stderr, "error while running lumox desktop shell: %s\n", app.error().c_str());
+    std::exit(101);
+  }
+  std::exit(app->run());
+}
+
+}  // namespace lumox

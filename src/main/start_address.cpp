@@ -1,0 +1,23 @@
+#include "main/start_address.h"
+
+#include <lumox/settings.h>
+
+#include "url/url.h"
+
+namespace lumox {
+
+std::string_view panel_address() { return settings::panel_address; }
+
+std::string choose_start_address(const std::vector<std::string>& args) {
+  std::string fallback(panel_address());
+  if (args.size() < 2) return fallback;
+  const std::string& candidate = args[1];
+  auto given = lx::url::parse(candidate);
+  auto panel = lx::url::parse(panel_address());
+  if (!given || !panel) return fallback;
+  if (given->scheme != "https") return fallback;
+  if (!given->host || !panel->host || *given->host != *panel->host) return fallback;
+  return candidate;
+}
+
+}  // namespace lumox
