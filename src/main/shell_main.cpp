@@ -13,6 +13,7 @@
 #include "main/app_setup.h"
 #include "main/dispatch.h"
 #include "main/start_address.h"
+#include "main/webkit_defaults.h"
 #include "main/window_title.h"
 #include "signin/cli_modes.h"
 #include "sys/os_error.h"
@@ -71,8 +72,7 @@ void shell_main(int argc, char** argv) {
   if (signout) signout_from_command_line();
 
   // Set while only this thread exists: before GTK, WebKit or any thread of ours starts.
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  apply_webkit_defaults();
 
   ShellLaunch launch;
   launch.start_address = choose_start_address(args);

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/init_script.h"
+#include "main/start_address.h"
+#include "main/webkit_defaults.h"
+#include "main/window_title.h"
+
+namespace lumox {
+const std::string_view bridge_script = "/*bridge*/";
+}
+
+namespace {
+
+const char* const kLocaleVars[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+
+// Sets exactly the given locale variables for one case; nullptr means unset.
+void set_locale(const char* language, const char* lc_all, const char* lc_messages, const char* lang) {
+  const char* values[] = {language, lc_all, lc_messages, lang};
+  for (int i = 0; i < 4; ++i) {
+    if (values[i]) setenv(kLocaleVars[i], values[i], 1);
+    else unsetenv(kLocaleVars[i]);
+  }
+}
+
+constexpr const char* kPanel = "https://app.lumox.example/app/task-league?standalone=1&sv=1.0.0.2";
+
+TEST(StartAddress, AcceptsOnlyHttpsOnThePanelHost) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"lumox-task-league"}, kPanel},
+      {{"p", "https://app.lumox.example:8443/app/x"}, "https://app.lumox.example:8443/app/x"},
+      {{"p", "https://user:pw@app.lumox.example/"}, "https://user:pw@app.lumox.example/"},
+      {{"p", "HTTPS://APP.LUMOX.EXAMPLE/App"}, "HTTPS://APP.LUMOX.EXAMPLE/App"},
+      {{"p", "  https://app.lumox.example/x  "}, "  https://app.lumox.example/x  "},
+      {{"p", "http://app.lumox.example/"}, kPanel},
+      {{"p", "https://sub.app.lumox.example/"}, kPanel},
+      {{"p", "https://app.lumox.example./"}, kPanel},
+      {{"p", "https://lumox.example/"}, kPanel},
+      {{"p", "https://other.example/"}, kPanel},
+      {{"p", "not a url"}, kPanel},
+      {{"p", "--lumox-signout "}, kPanel},
+      {{"p", "https://app.lumox.example/a", "https://other.example/"}, "https://app.lumox.example/a"},
+  };
+  for (const auto& c : cases) {
+    std::string label = c.args.size() > 1 ? c.args[1] : "(no argument)";
+    EXPECT_EQ(choose_start_address(c.args), c.want) << label;
+  }
+}
+
+TEST(WebKitDefaults, SetOnlyWhereUnset) {
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {{nullptr, "1"}, {"", ""}, {"0", "0"}, {"\xff", "\xff"}};
+  for (const auto& c : cases) {
+    for (const char* name : {"WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"}) {
+      if (c.before) setenv(name, c.before, 1);
+      else unsetenv(name);
+    }
+    apply_webkit_defaults();
+    for (const char* name : {"WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"}) {
+      const char* v = std::getenv(name);
+      ASSERT_NE(v, nullptr) << name;
+      EXPECT_STREQ(v, c.after) << name << " before=" << (c.before ? c.before : "(unset)");
+    }
+  }
+}
+
+TEST(WindowTitle, FollowsLocale) {
+  struct Case {
+    const char *language, *lc_all, *lc_messages, *lang;
+    const char* want;
+  };
+  const char* en = kEnglishTitle;
+  const char* fa = kPersianTitle;
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, nullptr, en},
+      {nullptr, nullptr, nullptr, "fa_IR.UTF-8", fa},
+      {nullptr, nullptr, nullptr, "fa", fa},
+      {nullptr, nullptr, nullptr, "FA_IR", fa},
+      {nullptr, nullptr, nullptr, "fa-IR", fa},
+      {nullptr, nullptr, nullptr, "pes_IR", fa},
+      {nullptr, nullptr, nullptr, "prs_AF", fa},
+      {nullptr, nullptr, nullptr, "per", fa},
+      {nullptr, nullptr, nullptr, "fa@latin", fa},
+      {nullptr, nullptr, nullptr, "ps_AF", en},
+      {nullptr, nullptr, nullptr, "farsi", en},
+      {"en", nullptr, nullptr, "fa_IR.UTF-8", en},
+      {"fa:en", nullptr, nullptr, "en_US.UTF-8", fa},
+      {"en:fa", nullptr, nullptr, "fa_IR.UTF-8", en},
+      {":fa", nullptr, nullptr, "en_US.UTF-8", fa},
+      {" \t ", nullptr, nullptr, "fa_IR.UTF-8", fa},
+      {"fa", nullptr, nullptr, "C", en},
+      {"fa", nullptr, nullptr, "C.UTF-8", en},
+      {"fa", nullptr, nullptr, "POSIX", en},
+      {"fa", nullptr, nullptr, "POSIX.UTF-8", fa},
+      {"fa", nullptr, nullptr, "c", fa},
+      {"fa", nullptr, nullptr, nullptr, en},
+      {nullptr, "en_US.UTF-8", nullptr, "fa_IR.UTF-8", en},
+      {nullptr, "", nullptr, "fa_IR.UTF-8", fa},
+      {nullptr, "\xff\xfe", nullptr, "fa_IR.UTF-8", fa},
+      {nullptr, nullptr, " ", "fa_IR.UTF-8", fa},
+  };
+  for (const auto& c : cases) {
+    set_locale(c.language, c.lc_all, c.lc_messages, c.lang);
+    EXPECT_EQ(window_title_for_locale(), c.want)
+        << "LANGUAGE=" << (c.language ? c.language : "-") << " LC_ALL=" << (c.lc_all ? c.lc_all : "-")
+        << " LANG=" << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST(BootLanguage, TwoBytesFromTheLocaleVariables) {
+  struct Case {
+    const char *lc_all, *lc_messages, *lang;
+    const char* want;
+  };
+  const Case cases[] = {
+      {nullptr, "C", "en_US.UTF-8", "en"},
+      {nullptr, nullptr, "EN", "en"},
+      {nullptr, nullptr, "fa@latin", "fa"},
+      {nullptr, nullptr, "deu_DE", ""},
+      {nullptr, nullptr, "\xC3\x89", "\xC3\xA9"},  // É becomes é: two bytes qualify
+      {"C", nullptr, "fa_IR.UTF-8", "fa"},
+      {"", nullptr, "de_DE", "de"},
+      {"POSIX", nullptr, nullptr, ""},
+      {nullptr, nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    set_locale("fa", c.lc_all, c.lc_messages, c.lang);
+    EXPECT_EQ(boot_language(), c.want) << "LC_ALL=" << (c.lc_all ? c.lc_all : "-") << " LANG="
+                                       << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST(InitScript, StringLiteralEscaping) {
+  struct Case {
+    std::string in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"https://a/\"x\"", R"("https://a/\"x\"")"},
+      {"back\\slash", R"("back\\slash")"},
+      {std::string("nul\0end", 7), R"("nul\0end")"},
+      {"t\tr\rn\n", R"("t\tr\rn\n")"},
+      {"\x7f", R"("\u{7f}")"},
+      {"\xE2\x80\xA8", R"("\u{2028}")"},
+      {"e\xCC\x81", R"("e\u{301}")"},
+      {"\xC2\xA0", R"("\u{a0}")"},
+      {"\xD9\x84\xDB\x8C\xDA\xAF", "\"\xD9\x84\xDB\x8C\xDA\xAF\""},
+      {"it's", "\"it's\""},
+      {"", "\"\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(js_string_literal(c.in), c.want) << c.want;
+}
+
+TEST(InitScript, PanelUrlAndBootLangBeforeTheBridge) {
+  EXPECT_EQ(main_init_script("https://app.lumox.example/a\\b", ""),
+            "window.__LX_PANEL_URL=\"https://app.lumox.example/a\\\\b\";\nwindow.__LX_BOOT_LANG=\"\";\n/*bridge*/");
+}
+
+}  // namespace
