@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/result.h"
 #include "webapp/app.h"
 
 namespace lx::webapp {
@@ -22,6 +23,17 @@ struct CoreGroup {
 // The registered groups, in registration order: path, event, window, webview, app, resources,
 // image, menu. There is no tray group.
 const std::vector<CoreGroup>& core_groups();
+
+// A "plugin:<group>|<command>" key taken apart: the group is the text between "plugin:" and the
+// first "|", the command the text after that bar up to a further bar or the end.
+struct CoreCommandName {
+  std::string_view group;
+  std::string_view command;
+};
+CoreCommandName split_core_command(std::string_view key);
+
+// The command that serves a "plugin:" key among `groups`, or the text that rejects the call.
+Result<const CoreCommand*> find_core_command(const std::vector<CoreGroup>& groups, std::string_view key);
 
 // Routes an admitted "plugin:" call: "plugin {} not found" for an unregistered group,
 // "Command {} not found" for a command its group does not serve.
