@@ -1,0 +1,238 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/device_lock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using lumox::signin::acquire_device_lock;
+using lumox::signin::DeviceLock;
+
+class DeviceLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/lx-lock-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    dir_ = (root_ / "a" / "b").string();
+    lock_ = dir_ + "/device.lock";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // A lock file left by someone else, dated `mtime`.
+  void leave_lock_file(timespec mtime) {
+    fs::create_directories(dir_);
+    std::ofstream(lock_) << "99999\n";
+    timespec times[2] = {mtime, mtime};
+    ASSERT_EQ(utimensat(AT_FDCWD, lock_.c_str(), times, 0), 0);
+  }
+
+  fs::path root_;
+  std::string dir_;
+  std::string lock_;
+};
+
+TEST_F(DeviceLockTest, AcquireCreatesDirAndFileReleaseRemovesOnce) {
+  auto got = acquire_device_lock(dir_, 3s);
+  ASSERT_TRUE(got.ok()) << got.error();
+  ASSERT_TRUE(got->has_value());
+  DeviceLock& lock = **got;
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(lock.path(), lock_);
+
+  struct stat st {};
+  ASSERT_EQ(stat(dir_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  std::string contents;
+  std::getline(std::ifstream(lock_), contents);
+  EXPECT_EQ(contents, std::to_string(getpid()));
+
+  lumox::signin::release_device_lock(lock);
+  EXPECT_FALSE(lock.held());
+  EXPECT_FALSE(fs::exists(lock_));
+  // A second release must not remove a lock someone else has taken since.
+  std::ofstream(lock_) << "other\n";
+  lumox::signin::release_device_lock(lock);
+  EXPECT_TRUE(fs::exists(lock_));
+}
+
+TEST_F(DeviceLockTest, GuardReleasesWhenDroppedAndMovesOwnership) {
+  {
+    auto got = acquire_device_lock(dir_, 1s);
+    ASSERT_TRUE(got.ok() && got->has_value());
+    DeviceLock moved = std::move(**got);
+    EXPECT_FALSE((*got)->held());
+    EXPECT_TRUE(moved.held());
+    { DeviceLock dropped_source = std::move(**got); }  // an unheld guard removes nothing
+    EXPECT_TRUE(fs::exists(lock_));
+  }
+  EXPECT_FALSE(fs::exists(lock_));
+}
+
+TEST_F(DeviceLockTest, DirectoryThatCannotBeMadeGivesTheOsErrorText) {
+  std::ofstream(root_ / "file") << "x";
+  auto got = acquire_device_lock((root_ / "file" / "sub").string(), 1s);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error(), "Not a directory (os error 20)");
+  auto on_file = acquire_device_lock((root_ / "file").string() + "/", 1s);
+  ASSERT_FALSE(on_file.ok());
+  EXPECT_EQ(on_file.error(), "File exists (os error 17)");
+}
+
+TEST(DeviceLockStaleness, StrictlyOverTwentySecondsAndNeverInTheFuture) {
+  struct Case { timespec modified, now; bool stale; };
+  const Case cases[] = {
+      {{1000, 0}, {1020, 0}, false},
+      {{1000, 0}, {1020, 1}, true},
+      {{1000, 0}, {1020, 1000000}, true},
+      {{1000, 999999999}, {1020, 999999999}, false},
+      {{1000, 0}, {1000, 0}, false},
+      {{2000, 0}, {1000, 0}, false},
+      {{0, 0}, {1700000000, 0}, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(lumox::signin::lock_is_stale(c.modified, c.now), c.stale)
+        << c.modified.tv_sec << "." << c.modified.tv_nsec << " vs " << c.now.tv_sec << "." << c.now.tv_nsec;
+}
+
+TEST_F(DeviceLockTest, FileTwentySecondsOldExactlyIsKept) {
+  const timespec mtime{1700000000, 0};
+  leave_lock_file(mtime);
+  auto clock = [] { return timespec{1700000020, 0}; };
+  auto got = lumox::signin::detail::acquire_device_lock(dir_, 200ms, clock);
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_FALSE(got->has_value());
+  std::string contents;
+  std::getline(std::ifstream(lock_), contents);
+  EXPECT_EQ(contents, "99999");
+}
+
+TEST_F(DeviceLockTest, FileTwentyPointZeroZeroOneSecondsOldIsTakenOverAtOnce) {
+  leave_lock_file({1700000000, 0});
+  auto clock = [] { return timespec{1700000020, 1000000}; };
+  auto start = std::chrono::steady_clock::now();
+  auto got = lumox::signin::detail::acquire_device_lock(dir_, 0ms, clock);
+  ASSERT_TRUE(got.ok()) << got.error();
+  ASSERT_TRUE(got->has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 40ms);  // no retry pause
+  std::string contents;
+  std::getline(std::ifstream(lock_), contents);
+  EXPECT_EQ(contents, std::to_string(getpid()));
+}
+
+TEST_F(DeviceLockTest, RealFileOlderThanTwentySecondsIsTakenOver) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  leave_lock_file({now.tv_sec - 21, now.tv_nsec});
+  auto got = acquire_device_lock(dir_, 0ms);
+  ASSERT_TRUE(got.ok() && got->has_value());
+}
+
+TEST_F(DeviceLockTest, FileDatedInTheFutureIsNeverStale) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  leave_lock_file({now.tv_sec + 3600, 0});
+  auto start = std::chrono::steady_clock::now();
+  auto got = acquire_device_lock(dir_, 300ms);
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_FALSE(got->has_value());
+  EXPECT_GE(took, 300ms);
+  EXPECT_TRUE(fs::exists(lock_));
+}
+
+// A child that holds the lock until the parent closes the pipe.
+pid_t hold_lock_in_child(const std::string& dir, int* release_fd) {
+  int ready[2], release[2];
+  if (pipe(ready) != 0 || pipe(release) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    close(release[1]);
+    auto got = acquire_device_lock(dir, 3s);
+    char ok = (got.ok() && got->has_value()) ? 'y' : 'n';
+    if (write(ready[1], &ok, 1) != 1) _exit(3);
+    char c;
+    while (read(release[0], &c, 1) > 0) {}
+    if (ok == 'y') (*got)->release();  // _exit skips destructors
+    _exit(ok == 'y' ? 0 : 2);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char ok = 'n';
+  if (read(ready[0], &ok, 1) != 1 || ok != 'y') {
+    close(ready[0]);
+    return -1;
+  }
+  close(ready[0]);
+  *release_fd = release[1];
+  return pid;
+}
+
+TEST_F(DeviceLockTest, FreshLockOfAnotherProcessGivesNoLockAfterTheWait) {
+  int release_fd = -1;
+  pid_t child = hold_lock_in_child(dir_, &release_fd);
+  ASSERT_GT(child, 0);
+  auto start = std::chrono::steady_clock::now();
+  auto got = acquire_device_lock(dir_, 3s);
+  auto took = std::chrono::steady_clock::now() - start;
+  close(release_fd);
+  int st = 0;
+  waitpid(child, &st, 0);
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_FALSE(got->has_value());
+  EXPECT_GE(took, 3s);
+  EXPECT_LT(took, 3s + 500ms);
+}
+
+TEST_F(DeviceLockTest, ProcessesIncrementingACounterLoseNoUpdate) {
+  constexpr int kProcesses = 6;
+  constexpr int kRounds = 40;
+  fs::create_directories(dir_);
+  const std::string counter = (root_ / "counter").string();
+  std::ofstream(counter) << 0;
+
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int r = 0; r < kRounds; ++r) {
+        auto got = acquire_device_lock(dir_, 30s);
+        if (!got.ok() || !got->has_value()) _exit(1);
+        long value = 0;
+        std::ifstream(counter) >> value;
+        std::this_thread::sleep_for(200us);  // widen the window a lost update would need
+        std::ofstream(counter, std::ios::trunc) << value + 1;
+        (*got)->release();
+      }
+      _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  long value = -1;
+  std::ifstream(counter) >> value;
+  EXPECT_EQ(value, kProcesses * kRounds);
+  EXPECT_FALSE(fs::exists(lock_));
+}
+
+}  // namespace
