@@ -25,6 +25,7 @@ namespace {
 constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
 
 struct ContextJob {
+  lx::webapp::EmbeddedAssetTable assets;
   std::optional<lx::Result<lx::webapp::BuiltinContext>> result;
 };
 
@@ -32,13 +33,13 @@ void* make_context_on_thread(void* arg) {
   auto* job = static_cast<ContextJob*>(arg);
   // The framework names its context thread; so do we, for debuggers.
   pthread_setname_np(pthread_self(), "lx-context");
-  job->result.emplace(build_generated_context());
+  job->result.emplace(build_generated_context(std::move(job->assets)));
   return nullptr;
 }
 
 // Makes the built-in context on its own thread with a large stack, and waits for it.
 lx::webapp::BuiltinContext make_builtin_context() {
-  ContextJob job;
+  ContextJob job{make_embedded_assets(), std::nullopt};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kContextThreadStack);
