@@ -157,6 +157,9 @@ class AppHandle {
 
   // An event to every web view and to in-process listeners.
   Status emit(std::string_view event, const Json& payload) const;
+  // The same with the payload as JSON text, sent to pages as written (its member order kept);
+  // in-process listeners get it parsed.
+  Status emit_raw(std::string_view event, std::string payload_json) const;
   Status emit_to(std::string_view label, std::string_view event, const Json& payload) const;
   // In-process listeners; the id unlistens.
   uint64_t listen(std::string event, std::function<void(const Json& payload)> handler) const;

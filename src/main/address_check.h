@@ -1,0 +1,33 @@
+// Which addresses the window commands may open: https on the panel's own host, any port.
+#pragma once
+#include <string_view>
+
+#include "sys/result.h"
+#include "url/url.h"
+
+namespace lumox {
+
+// The refusal texts of one command.
+struct AddressTexts {
+  std::string_view no_panel;
+  std::string_view bad_address;
+  std::string_view foreign_host;
+};
+
+inline constexpr AddressTexts kOpenWindowTexts{"lumox_open_window: no panel address",
+                                               "lumox_open_window: bad address",
+                                               "lumox_open_window: foreign host refused"};
+inline constexpr AddressTexts kOpenAppWindowTexts{"lumox_open_app_window: no panel address",
+                                                  "bad address", "foreign host refused"};
+
+struct CheckedAddress {
+  lx::url::Url target;  // the requested address, as parsed
+  lx::url::Url panel;   // the panel address, as parsed
+};
+
+// Parses the panel address, then the requested one (absolute, no base), and admits it only
+// when its scheme is https and its host is the panel's host, compared as serialised.
+lx::Result<CheckedAddress> check_window_address(std::string_view requested, std::string_view panel_address,
+                                                const AddressTexts& texts);
+
+}  // namespace lumox
