@@ -1,0 +1,142 @@
+#include "secret/secret_store.h"
+
+#include "secret/bounded_loop.h"
+#include "secret/g_handles.h"
+
+namespace lx::secret {
+
+namespace {
+
+constexpr const char* kLockedText = "The secret storage is locked";
+constexpr const char* kNoAttributesText = "No attributes given for the secret";
+
+std::string timeout_text(std::chrono::milliseconds limit) {
+  auto ms = limit.count();
+  std::string amount = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+  return "The Secret Service did not answer within " + amount;
+}
+
+// The error text of a finished call; a call that was cut off by the limit reports the limit.
+Error failure(const BoundedLoop& loop, const GError* error, std::chrono::milliseconds limit) {
+  if (loop.timed_out()) return Error{timeout_text(limit)};
+  if (error && error->message && *error->message) return Error{error->message};
+  return Error{"The Secret Service call failed"};
+}
+
+// The table borrows the strings of `attributes`, which outlives every call that uses it.
+GHashTablePtr attribute_table(const Attributes& attributes) {
+  GHashTablePtr table(g_hash_table_new(g_str_hash, g_str_equal));
+  for (const auto& [k, v] : attributes)
+    g_hash_table_insert(table.get(), const_cast<char*>(k.c_str()), const_cast<char*>(v.c_str()));
+  return table;
+}
+
+Result<GObjectPtr<SecretService>> open_service(BoundedLoop& loop, std::chrono::milliseconds limit) {
+  auto result = loop.await([](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, c, cb, data);
+  });
+  if (!result) return Error{timeout_text(limit)};
+  GError* raw = nullptr;
+  GObjectPtr<SecretService> service(secret_service_open_finish(result.get(), &raw));
+  GErrorPtr error(raw);
+  if (!service) return failure(loop, error.get(), limit);
+  return service;
+}
+
+Result<ObjectListPtr> search(BoundedLoop& loop, SecretService* service, GHashTable* table, SecretSearchFlags flags,
+                             std::chrono::milliseconds limit) {
+  auto result = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+    secret_service_search(service, nullptr, table, flags, c, cb, data);
+  });
+  if (!result) return Error{timeout_text(limit)};
+  GError* raw = nullptr;
+  ObjectListPtr items(secret_service_search_finish(service, result.get(), &raw));
+  GErrorPtr error(raw);
+  if (error || loop.timed_out()) return failure(loop, error.get(), limit);
+  return items;
+}
+
+}  // namespace
+
+Status store_secret(const Attributes& attributes, std::string_view label, std::string_view secret,
+                    std::string_view content_type, std::chrono::milliseconds limit) {
+  if (attributes.empty()) return Error{kNoAttributesText};
+  BoundedLoop loop(limit);
+  auto service = open_service(loop, limit);
+  if (!service) return service.take_error();
+
+  GHashTablePtr table = attribute_table(attributes);
+  std::string label_text(label), type_text(content_type);
+  SecretValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), type_text.c_str()));
+  auto result = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+    secret_service_store(service->get(), nullptr, table.get(), SECRET_COLLECTION_DEFAULT, label_text.c_str(),
+                         value.get(), c, cb, data);
+  });
+  if (!result) return Error{timeout_text(limit)};
+  GError* raw = nullptr;
+  gboolean stored = secret_service_store_finish(service->get(), result.get(), &raw);
+  GErrorPtr error(raw);
+  if (!stored || error || loop.timed_out()) return failure(loop, error.get(), limit);
+  return ok_status();
+}
+
+Result<std::optional<std::string>> read_secret(const Attributes& attributes, std::chrono::milliseconds limit) {
+  if (attributes.empty()) return Error{kNoAttributesText};
+  BoundedLoop loop(limit);
+  auto service = open_service(loop, limit);
+  if (!service) return service.take_error();
+
+  GHashTablePtr table = attribute_table(attributes);
+  auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+  auto items = search(loop, service->get(), table.get(), flags, limit);
+  if (!items) return items.take_error();
+
+  SecretItem* newest = nullptr;
+  bool any_locked = false;
+  for (GList* l = items->get(); l; l = l->next) {
+    auto* item = static_cast<SecretItem*>(l->data);
+    if (secret_item_get_locked(item)) {
+      any_locked = true;
+      continue;
+    }
+    if (!newest || secret_item_get_modified(item) > secret_item_get_modified(newest)) newest = item;
+  }
+  if (!newest) {
+    if (any_locked) return Error{kLockedText};
+    return std::optional<std::string>();
+  }
+  SecretValuePtr value(secret_item_get_secret(newest));
+  if (!value) return Error{"The Secret Service gave no secret for the item"};
+  gsize length = 0;
+  const gchar* bytes = secret_value_get(value.get(), &length);
+  return std::optional<std::string>(std::string(bytes ? bytes : "", bytes ? length : 0));
+}
+
+Status delete_secret(const Attributes& attributes, std::chrono::milliseconds limit) {
+  if (attributes.empty()) return Error{kNoAttributesText};
+  BoundedLoop loop(limit);
+  auto service = open_service(loop, limit);
+  if (!service) return service.take_error();
+
+  GHashTablePtr table = attribute_table(attributes);
+  auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
+  auto items = search(loop, service->get(), table.get(), flags, limit);
+  if (!items) return items.take_error();
+
+  for (GList* l = items->get(); l; l = l->next)
+    if (secret_item_get_locked(static_cast<SecretItem*>(l->data))) return Error{kLockedText};
+  for (GList* l = items->get(); l; l = l->next) {
+    auto* item = static_cast<SecretItem*>(l->data);
+    auto result = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+      secret_item_delete(item, c, cb, data);
+    });
+    if (!result) return Error{timeout_text(limit)};
+    GError* raw = nullptr;
+    gboolean deleted = secret_item_delete_finish(item, result.get(), &raw);
+    GErrorPtr error(raw);
+    if (!deleted || error || loop.timed_out()) return failure(loop, error.get(), limit);
+  }
+  return ok_status();
+}
+
+}  // namespace lx::secret

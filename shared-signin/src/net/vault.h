@@ -1,0 +1,53 @@
+// The shared record's item in the Secret Service, and the operations on it.
+#pragma once
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/shared_record.h"
+#include "secret/secret_store.h"
+#include "sys/result.h"
+
+namespace lumox::signin {
+
+// The same in every shell of the platform, so that they all find the one item.
+struct VaultNames {
+  std::string service;  // vault_service_name
+  std::string user;     // "shared"
+};
+VaultNames default_vault_names();
+
+// The fixed `application` attribute and label of the item.
+inline constexpr std::string_view kVaultApplication = "lumox-shared-signin";
+inline constexpr std::string_view kVaultLabel = "Lumox shared sign-in";
+// Longest a vault call may block (an unlock prompt included) before it fails.
+inline constexpr std::chrono::milliseconds kVaultWait{15000};
+
+// How one operation addresses the item: attributes service, username, target, application.
+struct VaultEntry {
+  lx::secret::Attributes attributes;
+};
+lx::Result<VaultEntry> open_vault_entry(const VaultNames& names);
+
+// Creates the item or replaces its secret (content type text/plain).
+lx::Status vault_store(const VaultNames& names, std::string_view json);
+// An item that does not exist counts as deleted.
+lx::Status vault_delete(const VaultNames& names);
+// The stored secret; nothing when there is no item.
+lx::Result<std::optional<std::string>> vault_read(const VaultNames& names);
+
+struct RecordLookup {
+  enum class Kind { Found, NoRecord, VaultError };
+  Kind kind = Kind::NoRecord;
+  SharedRecord record;  // when Found
+  std::string error;    // when VaultError: the storage's error text, never shown to a page
+
+  bool found() const { return kind == Kind::Found; }
+};
+
+// Found, NoRecord (no item, or a stored text that is not a valid record; it is left in place)
+// or VaultError.
+RecordLookup read_shared_record(const VaultNames& names);
+
+}  // namespace lumox::signin

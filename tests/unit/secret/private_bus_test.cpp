@@ -1,0 +1,123 @@
+// The Secret Service missing, hanging or locked, each on a private bus of the test's own.
+#include <gtest/gtest.h>
+
+#include <libsecret/secret.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <string>
+
+#include "net/vault.h"
+#include "private_bus.h"
+#include "secret/secret_store.h"
+#include "sys/spawn.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const lx::secret::Attributes kAttrs = {{"lx-test", "private-bus"}};
+
+// Waits until something owns the Secret Service name on the (private) session bus.
+bool wait_for_secret_service() {
+  auto pid = lx::sys::spawn({"gdbus", "wait", "--session", "--timeout", "5", "org.freedesktop.secrets"},
+                            {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Null});
+  if (!pid.ok()) return false;
+  auto rc = lx::sys::wait_child_for(*pid, 10s);
+  return rc && *rc == 0;
+}
+
+TEST(SecretServiceAbsent, EveryCallFailsWithATextAtOnce) {
+  lx_test::PrivateBus bus;
+  ASSERT_TRUE(bus.ok());
+  auto start = Clock::now();
+  auto read = lx::secret::read_secret(kAttrs, 5s);
+  auto store = lx::secret::store_secret(kAttrs, "x", "y", "text/plain", 5s);
+  auto del = lx::secret::delete_secret(kAttrs, 5s);
+  EXPECT_LT(Clock::now() - start, 5s);
+  ASSERT_FALSE(read.ok());
+  EXPECT_FALSE(read.error().empty());
+  EXPECT_FALSE(store.ok());
+  EXPECT_FALSE(del.ok());
+
+  // The vault operations pass the failure on as a vault error, never as "no record".
+  auto names = lumox::signin::default_vault_names();
+  auto lookup = lumox::signin::read_shared_record(names);
+  EXPECT_EQ(lookup.kind, lumox::signin::RecordLookup::Kind::VaultError);
+  EXPECT_FALSE(lookup.error.empty());
+  EXPECT_FALSE(lumox::signin::vault_delete(names).ok());
+  EXPECT_FALSE(lumox::signin::vault_store(names, "{}").ok());
+  EXPECT_LT(Clock::now() - start, 5s);
+}
+
+TEST(SecretServiceHanging, CallEndsWithTheTimeLimitText) {
+  lx_test::PrivateBus bus;
+  ASSERT_TRUE(bus.ok());
+  auto hole = lx::sys::spawn({LX_BLACK_HOLE_SERVICE}, {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
+  ASSERT_TRUE(hole.ok()) << hole.error();
+  bus.adopt(*hole);
+  ASSERT_TRUE(wait_for_secret_service());
+
+  for (auto limit : {1000ms, 1500ms}) {
+    auto start = Clock::now();
+    auto read = lx::secret::read_secret(kAttrs, limit);
+    auto took = Clock::now() - start;
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), limit == 1000ms ? "The Secret Service did not answer within 1 s"
+                                            : "The Secret Service did not answer within 1500 ms");
+    EXPECT_GE(took, limit);
+    EXPECT_LT(took, limit + 1500ms);
+  }
+  auto start = Clock::now();
+  EXPECT_FALSE(lx::secret::delete_secret(kAttrs, 1s).ok());
+  EXPECT_FALSE(lx::secret::store_secret(kAttrs, "x", "y", "text/plain", 1s).ok());
+  EXPECT_LT(Clock::now() - start, 5s);
+}
+
+// A keyring of the test's own on the private bus: lock its collection and see that a read is
+// an error in bounded time, not "nothing stored" and not a wait for a prompt nobody answers.
+TEST(SecretServiceLocked, ReadAndDeleteFailInsteadOfPromptingForever) {
+  lx_test::PrivateBus bus;
+  ASSERT_TRUE(bus.ok());
+  const std::string home = bus.dir() + "/home";
+  std::filesystem::create_directories(home + "/.local/share");
+  std::filesystem::create_directories(bus.dir() + "/run");
+  const std::string script = "export HOME='" + home + "' XDG_DATA_HOME='" + home + "/.local/share' XDG_RUNTIME_DIR='" +
+                             bus.dir() + "/run'; printf %s lx-pass | exec gnome-keyring-daemon --foreground --unlock "
+                             "--components=secrets";
+  auto keyring = lx::sys::spawn({"sh", "-c", script}, {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Null});
+  ASSERT_TRUE(keyring.ok());
+  bus.adopt(*keyring);
+  ASSERT_TRUE(wait_for_secret_service());
+
+  // The keyring works while unlocked.
+  lx::Status stored = lx::secret::store_secret(kAttrs, "x", "stored", "text/plain", 5s);
+  for (int i = 0; i < 20 && !stored.ok(); ++i) {
+    std::this_thread::sleep_for(100ms);
+    stored = lx::secret::store_secret(kAttrs, "x", "stored", "text/plain", 5s);
+  }
+  ASSERT_TRUE(stored.ok()) << stored.error();
+
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  ASSERT_NE(service, nullptr);
+  SecretCollection* collection =
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  ASSERT_NE(collection, nullptr);
+  GList* objects = g_list_append(nullptr, collection);
+  ASSERT_GE(secret_service_lock_sync(service, objects, nullptr, nullptr, &error), 1);
+  g_list_free(objects);
+  g_object_unref(collection);
+  g_object_unref(service);
+
+  auto start = Clock::now();
+  auto read = lx::secret::read_secret(kAttrs, 3s);
+  ASSERT_FALSE(read.ok()) << "a locked item must not read as absent";
+  EXPECT_FALSE(read.error().empty());
+  EXPECT_FALSE(lx::secret::delete_secret(kAttrs, 3s).ok());
+  EXPECT_LT(Clock::now() - start, 3s + 3s + 3s);
+}
+
+}  // namespace
