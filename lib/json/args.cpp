@@ -81,7 +81,13 @@ Result<double> read_f64(const Json& v) {
 }
 
 Result<float> read_f32(const Json& v) {
-  if (v.is_number()) return static_cast<float>(v.get<double>());
+  if (v.is_number()) {
+    // Out of float range reads as infinity (a plain cast would be undefined there).
+    double d = v.get<double>();
+    if (d > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (d < std::numeric_limits<float>::lowest()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
+  }
   return Error{type_mismatch(v, "f32")};
 }
 

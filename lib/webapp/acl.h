@@ -1,6 +1,7 @@
 // Permission manifests, the resolved grant table and the admission check of page calls.
 #pragma once
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>

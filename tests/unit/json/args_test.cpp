@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using lx::json::Body;
@@ -97,6 +99,9 @@ TEST(Args, Values) {
   EXPECT_EQ(lx::json::arg_opt_bool(b, "c", "flag").value(), std::optional<bool>(false));
   EXPECT_EQ(lx::json::arg_opt_string(b, "c", "lang").value(), std::nullopt);
   EXPECT_EQ(lx::json::arg_opt_value(b, "c", "missing").value(), std::nullopt);
+  Body huge = json_body(R"({"rate":1e300,"low":-1e300})");
+  EXPECT_EQ(lx::json::arg_opt_f32(huge, "c", "rate").value(), std::optional<float>(INFINITY));
+  EXPECT_EQ(lx::json::arg_opt_f32(huge, "c", "low").value(), std::optional<float>(-INFINITY));
 }
 
 }  // namespace
