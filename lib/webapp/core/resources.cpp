@@ -1,8 +1,25 @@
+#include "webapp/core/command_table.h"
 #include "webapp/core/groups.h"
+#include "webapp/core/resource_table.h"
 
 namespace lx::webapp::core {
 
+namespace {
+
+Reply close(Invoke& call) {
+  auto rid = need_u64(call, "rid");
+  if (!rid) return rid.take_error();
+  if (!ResourceTable::process().close(*rid)) return Error{ResourceTable::not_found(*rid)};
+  return Json(nullptr);
+}
+
+constexpr CommandRow kRows[] = {
+    {"close", "rid: integer (an image or menu id); frees it", close},
+};
+
+}  // namespace
+
 // The resources group's commands, one row each.
-std::vector<CoreCommand> resources_commands() { return {}; }
+std::vector<CoreCommand> resources_commands() { return to_core_commands(kRows); }
 
 }  // namespace lx::webapp::core
