@@ -57,8 +57,8 @@ bool process_exists(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid
 class Speech : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lx-speech-test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = (fs::temp_directory_path() / "lx-speech-test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     std::string d = dir_.string();
     write_script(dir_ / "which", "log=" + d + "/which.log\n" + kRecord + "[ -x " + d + "/spd-say ] && exit 0\nexit 1\n");
@@ -76,6 +76,11 @@ class Speech : public ::testing::Test {
                  "if [ \"$1\" = -C ] && [ -f " + d + "/cancel_slow ]; then /bin/sleep 0.4; fi\n" + kRecord);
   }
   void remove_speech_tool() { fs::remove(dir_ / "spd-say"); }
+  // Ends a death-test child, which skips TearDown.
+  [[noreturn]] void exit_child(bool good) {
+    fs::remove_all(dir_);
+    std::exit(good ? 0 : 1);
+  }
 
   std::vector<Args> which_runs() const { return read_records(dir_ / "which.log"); }
   std::vector<Args> speech_runs() const { return read_records(dir_ / "spd-say.log"); }
@@ -307,7 +312,7 @@ TEST_F(Speech, AvailabilityIsAskedOnceAndKept) {
         remove_speech_tool();
         auto second = lumox::speech::speech_available();
         bool good = first.ok() && *first == true && second.ok() && *second == true && which_runs().size() == 1;
-        std::exit(good ? 0 : 1);
+        exit_child(good);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(
@@ -318,7 +323,7 @@ TEST_F(Speech, AvailabilityIsAskedOnceAndKept) {
         auto second = lumox::speech::speech_available();
         bool good = first.ok() && *first == false && second.ok() && *second == false && which_runs().size() == 1 &&
                     speech_runs().empty();
-        std::exit(good ? 0 : 1);
+        exit_child(good);
       },
       ::testing::ExitedWithCode(0), "");
 }
