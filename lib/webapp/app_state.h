@@ -1,0 +1,97 @@
+// The layer's inner state behind AppHandle and WindowHandle. GTK/WebKit members are touched
+// on the main thread only; the rest is guarded as marked.
+#pragma once
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "webapp/app.h"
+#include "webapp/gobject_ptr.h"
+
+namespace lx::webapp {
+
+struct WindowHandle::State {
+  std::string label;
+  std::shared_ptr<AppHandle::State> app;
+  std::string invoke_key;  // baked into this window's page API script
+  std::atomic<bool> alive{true};
+
+  // Main thread only.
+  GtkWindow* window = nullptr;  // owned by GTK as a toplevel; cleared on destroy
+  WebKitWebView* view = nullptr;
+  detail::GObjectPtr<WebKitUserContentManager> content;
+  gulong message_signal = 0;
+  // The URI of the document the view shows (see window_build.cpp).
+  std::string page_uri;
+  std::vector<std::function<void(const WindowEvent&)>> listeners;
+  int last_x = INT_MIN, last_y = INT_MIN, last_width = -1, last_height = -1;
+};
+
+struct AppHandle::State {
+  BuiltinContext context;
+  InvokeHandler handler;
+  WebKitWebContext* web_context = nullptr;  // process-wide, never freed
+
+  std::mutex mutex;  // guards windows, managed, listeners
+  std::vector<std::shared_ptr<WindowHandle::State>> windows;  // in creation order
+  std::map<std::type_index, std::shared_ptr<void>> managed;
+  struct Listener {
+    uint64_t id;
+    std::string event;
+    std::shared_ptr<std::function<void(const Json&)>> fn;
+  };
+  std::vector<Listener> listeners;
+  uint64_t next_listener = 1;
+
+  // Main thread only.
+  GMainLoop* loop = nullptr;
+  bool quit_requested = false;
+  int exit_code = 0;
+};
+
+namespace detail {
+
+// The app whose assets the asset scheme serves (the most recently built one). Main thread only.
+std::shared_ptr<AppHandle::State> current_app();
+void set_current_app(const std::shared_ptr<AppHandle::State>& app);
+
+// Builds a window on the main thread.
+Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& app, WindowConfig config);
+// Destroys every window of the app; main thread.
+void destroy_all_windows(AppHandle::State& app);
+// Ends the main loop with `code` (or makes a loop that has not started return at once); main thread.
+void request_quit(AppHandle::State& app, int code);
+
+// The page API script with this window's invoke key.
+std::string page_api_script_for(std::string_view invoke_key);
+// 32 hex digits from the kernel's random source.
+Result<std::string> new_invoke_key();
+
+// Connects the page message handler of a window's content manager.
+bool connect_page_messages(const std::shared_ptr<WindowHandle::State>& window);
+void disconnect_page_messages(WindowHandle::State& window);
+
+// The name of the one script message channel of every web view.
+inline constexpr const char* kMessageHandlerName = "__lx_ipc";
+
+// The asset scheme's request handler.
+void serve_asset(WebKitURISchemeRequest* request, gpointer unused);
+
+// Same scheme, host and port; URIs without a host are only the same as themselves.
+bool same_origin(std::string_view a, std::string_view b);
+
+// True when the URI's scheme is the embedded-asset scheme.
+bool is_asset_uri(std::string_view uri);
+
+}  // namespace detail
+}  // namespace lx::webapp

@@ -1,0 +1,37 @@
+// Owning handles for GLib and GObject resources used inside the web-view layer.
+#pragma once
+#include <glib-object.h>
+
+#include <memory>
+
+namespace lx::webapp::detail {
+
+template <class T>
+struct GObjectDeleter {
+  void operator()(T* p) const {
+    if (p) g_object_unref(p);
+  }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+// Takes a new reference to an object owned elsewhere.
+template <class T>
+GObjectPtr<T> ref_object(T* p) {
+  if (p) g_object_ref(p);
+  return GObjectPtr<T>(p);
+}
+
+struct GFreeDeleter {
+  void operator()(void* p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
+
+struct GErrorDeleter {
+  void operator()(GError* e) const {
+    if (e) g_error_free(e);
+  }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+
+}  // namespace lx::webapp::detail

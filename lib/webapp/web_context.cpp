@@ -1,0 +1,72 @@
+// The process's one web context: persistent website data under the application's identifier,
+// cookies kept in SQLite, and the embedded-asset scheme.
+#include <glib/gstdio.h>
+
+#include <string>
+
+#include "sys/env.h"
+#include "webapp/app_state.h"
+#include "webapp/web_context.h"
+
+namespace lx::webapp::detail {
+
+namespace {
+
+// An XDG base directory: the variable when it holds an absolute path, else HOME + fallback.
+std::string xdg_dir(const char* variable, const char* fallback) {
+  if (auto v = sys::env_raw(variable); v && !v->empty() && v->front() == '/') return *v;
+  std::string home;
+  if (auto h = sys::env_raw("HOME"); h && !h->empty()) home = *h;
+  else home = g_get_home_dir();
+  return home + "/" + fallback;
+}
+
+struct ProcessContext {
+  std::string identifier;
+  WebKitWebContext* context = nullptr;
+};
+ProcessContext g_process;  // main thread only
+
+}  // namespace
+
+WebsiteDirs website_dirs(const std::string& identifier) {
+  return {xdg_dir("XDG_DATA_HOME", ".local/share") + "/" + identifier,
+          xdg_dir("XDG_CACHE_HOME", ".cache") + "/" + identifier};
+}
+
+Result<WebKitWebContext*> process_web_context(const std::string& identifier) {
+  if (identifier.empty() || identifier == "." || identifier == ".." || identifier.find('/') != std::string::npos)
+    return Error{"the application identifier `" + identifier + "` cannot name a data directory"};
+  if (g_process.context) {
+    if (g_process.identifier != identifier)
+      return Error{"the web context of this process already belongs to `" + g_process.identifier + "`"};
+    return g_process.context;
+  }
+  WebsiteDirs dirs = website_dirs(identifier);
+  // Created here with owner-only modes; WebKit would make them with looser ones.
+  if (g_mkdir_with_parents(dirs.data.c_str(), 0700) != 0 || g_mkdir_with_parents(dirs.cache.c_str(), 0700) != 0)
+    return Error{"cannot create the website data directories under " + dirs.data + " and " + dirs.cache};
+
+  GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+      "base-data-directory", dirs.data.c_str(), "base-cache-directory", dirs.cache.c_str(), nullptr));
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
+
+  WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(manager.get());
+  std::string cookie_file = dirs.data + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(cookies, cookie_file.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+  std::string scheme(kAssetScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_asset, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  // Secure: asset pages are secure contexts. Display-isolated: only pages of the scheme itself may
+  // load or show its documents, so a remote page cannot frame or open them. (Local would do the
+  // same but also give every asset page a unique origin, breaking same-origin frames and fetch.)
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme.c_str());
+
+  g_process.identifier = identifier;
+  g_process.context = context;  // lives as long as the process
+  return context;
+}
+
+}  // namespace lx::webapp::detail

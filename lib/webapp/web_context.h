@@ -1,0 +1,20 @@
+// The process-wide WebKit web context of the layer.
+#pragma once
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "sys/result.h"
+
+namespace lx::webapp::detail {
+
+struct WebsiteDirs {
+  std::string data, cache;
+};
+// $XDG_DATA_HOME/<identifier> and $XDG_CACHE_HOME/<identifier>, with the usual fall-backs.
+WebsiteDirs website_dirs(const std::string& identifier);
+
+// Made on first use (main thread); later builds of the same identifier share it.
+Result<WebKitWebContext*> process_web_context(const std::string& identifier);
+
+}  // namespace lx::webapp::detail

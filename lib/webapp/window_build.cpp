@@ -1,0 +1,183 @@
+// Making a labelled window: the GtkWindow, its web view, its scripts and its page channel.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "webapp/app_state.h"
+#include "webapp/main_loop.h"
+
+namespace lx::webapp {
+namespace detail {
+
+namespace {
+
+using StatePtr = std::shared_ptr<WindowHandle::State>;
+
+void deliver(WindowHandle::State& w, WindowEventKind kind) {
+  if (w.listeners.empty()) return;
+  auto listeners = w.listeners;  // a listener may add listeners
+  WindowEvent event{kind};
+  for (auto& l : listeners) l(event);
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  deliver(*static_cast<WindowHandle::State*>(data), WindowEventKind::Focused);
+  return FALSE;
+}
+gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  deliver(*static_cast<WindowHandle::State*>(data), WindowEventKind::Unfocused);
+  return FALSE;
+}
+gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
+  auto& w = *static_cast<WindowHandle::State*>(data);
+  bool moved = e->x != w.last_x || e->y != w.last_y;
+  bool resized = e->width != w.last_width || e->height != w.last_height;
+  w.last_x = e->x, w.last_y = e->y, w.last_width = e->width, w.last_height = e->height;
+  if (moved) deliver(w, WindowEventKind::Moved);
+  if (resized) deliver(w, WindowEventKind::Resized);
+  return FALSE;
+}
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  deliver(*static_cast<WindowHandle::State*>(data), WindowEventKind::CloseRequested);
+  return FALSE;
+}
+
+// The box that keeps the window state alive until GTK has destroyed the window.
+void release_state(gpointer data, GClosure*) { delete static_cast<StatePtr*>(data); }
+
+void on_destroy(GtkWidget*, gpointer data) {
+  StatePtr w = *static_cast<StatePtr*>(data);
+  if (!w->window) return;
+  w->alive = false;
+  disconnect_page_messages(*w);
+  // The other handlers hold a plain pointer to the state; none may outlive this box.
+  if (w->view) g_signal_handlers_disconnect_by_data(w->view, w.get());
+  g_signal_handlers_disconnect_by_data(w->window, w.get());
+  w->window = nullptr;
+  w->view = nullptr;
+  auto& app = *w->app;
+  bool none_left;
+  {
+    std::lock_guard lock(app.mutex);
+    std::erase(app.windows, w);
+    none_left = app.windows.empty();
+  }
+  deliver(*w, WindowEventKind::Destroyed);
+  w->listeners.clear();
+  if (none_left && loop_phase() == LoopPhase::Running) request_quit(app, 0);
+}
+
+// The page URI follows commits; WebKit's active URI also names a pending load's target while the
+// old document still runs and can still post messages.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  static_cast<WindowHandle::State*>(data)->page_uri = uri ? uri : "";
+}
+
+// Same-document navigations (fragment, history.pushState) change the URI without a load, and
+// never leave the origin; a change to another origin waits for its commit.
+void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto& w = *static_cast<WindowHandle::State*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri && same_origin(w.page_uri, uri)) w.page_uri = uri;
+}
+
+void add_top_frame_script(WebKitUserContentManager* content, const std::string& source) {
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+void set_icon(GtkWindow* window, const Icon& icon) {
+  if (icon.width == 0 || icon.height == 0 || icon.width > 4096 || icon.height > 4096) return;
+  size_t need = size_t(icon.width) * icon.height * 4;
+  if (icon.rgba.size() < need) return;
+  // The pixels are constant program data: the pixbuf reads them in place.
+  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), need);
+  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(icon.width),
+                                                         int(icon.height), int(icon.width) * 4));
+  g_bytes_unref(bytes);
+  if (pixbuf) gtk_window_set_icon(window, pixbuf.get());
+}
+
+std::string first_uri(const WindowUrl& url) {
+  if (url.kind == WindowUrl::Kind::External) return url.value;
+  std::string_view path = url.value;
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  return std::string(kAssetScheme) + "://localhost/" + std::string(path);
+}
+
+}  // namespace
+
+Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& app, WindowConfig config) {
+  if (config.label.empty()) return Error{"a window label must not be empty"};
+  {
+    std::lock_guard lock(app->mutex);
+    for (auto& w : app->windows)
+      if (w->label == config.label) return Error{"a window with label `" + config.label + "` already exists"};
+  }
+  auto key = new_invoke_key();
+  if (!key.ok()) return key.take_error();
+
+  auto w = std::make_shared<WindowHandle::State>();
+  w->label = config.label;
+  w->app = app;
+  w->invoke_key = std::move(*key);
+  w->content.reset(webkit_user_content_manager_new());
+  if (!connect_page_messages(w)) return Error{"cannot register the page message channel of window `" + w->label + "`"};
+
+  add_top_frame_script(w->content.get(), page_api_script_for(w->invoke_key));
+  for (std::string_view s : app->context.global_api_scripts)
+    if (s.data() != global_api_script().data()) add_top_frame_script(w->content.get(), std::string(s));
+  for (const auto& s : config.init_scripts) add_top_frame_script(w->content.get(), s);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app->web_context,
+                                            "user-content-manager", w->content.get(), nullptr));
+  auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  w->window = window;
+  w->view = view;
+
+  gtk_window_set_title(window, config.title.c_str());
+  gtk_window_set_default_size(window, int(config.inner_size.width), int(config.inner_size.height));
+  if (config.min_inner_size) {
+    GdkGeometry hints{};
+    hints.min_width = int(config.min_inner_size->width);
+    hints.min_height = int(config.min_inner_size->height);
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(window, config.resizable);
+  gtk_window_set_decorated(window, config.decorations);
+  set_icon(window, app->context.default_window_icon);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+  WindowHandle::State* raw = w.get();
+  g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new StatePtr(w), release_state, GConnectFlags(0));
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), raw);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), raw);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), raw);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), raw);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), raw);
+  g_signal_connect(view, "notify::uri", G_CALLBACK(on_uri_changed), raw);
+
+  {
+    std::lock_guard lock(app->mutex);
+    app->windows.push_back(w);
+  }
+
+  if (config.maximized) gtk_window_maximize(window);
+  gtk_widget_show(GTK_WIDGET(view));
+  std::string uri = first_uri(config.url);
+  webkit_web_view_load_uri(view, uri.c_str());
+  if (config.visible) {
+    if (config.focused) {
+      gtk_window_present(window);
+    } else {
+      gtk_window_set_focus_on_map(window, FALSE);
+      gtk_widget_show(GTK_WIDGET(window));
+    }
+  }
+  return WindowHandle(w);
+}
+
+}  // namespace detail
+}  // namespace lx::webapp

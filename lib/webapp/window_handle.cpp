@@ -1,0 +1,153 @@
+// Window operations. Each runs on the main thread (waited for from elsewhere) and fails once
+// the window is gone.
+#include <chrono>
+#include <condition_variable>
+
+#include "webapp/app_state.h"
+#include "webapp/main_loop.h"
+
+namespace lx::webapp {
+
+namespace {
+
+using StatePtr = std::shared_ptr<WindowHandle::State>;
+
+std::string gone(const WindowHandle::State& w) { return "the window `" + w.label + "` no longer exists"; }
+
+// Runs op(window state) on the main thread if the window still exists.
+template <class Op>
+Status window_op(const StatePtr& s, Op op) {
+  auto done = detail::call_on_main([&]() -> Status {
+    if (!s->window) return Error{gone(*s)};
+    op(*s);
+    return ok_status();
+  });
+  if (!done) return Error{detail::kLoopEnded};
+  return std::move(*done);
+}
+
+void center_on_monitor(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
+                                   : gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+}
+
+}  // namespace
+
+const std::string& WindowHandle::label() const { return s_->label; }
+bool WindowHandle::alive() const { return s_->alive.load(); }
+AppHandle WindowHandle::app() const { return AppHandle(s_->app); }
+
+Result<std::string> WindowHandle::url() const {
+  auto s = s_;
+  auto got = detail::call_on_main([&]() -> Result<std::string> {
+    if (!s->view) return Error{"the web view of window `" + s->label + "` no longer exists"};
+    return s->page_uri;
+  });
+  if (!got) return Error{detail::kLoopEnded};
+  return std::move(*got);
+}
+
+bool WindowHandle::is_local_page() const {
+  auto u = url();
+  return u.ok() && detail::is_asset_uri(u.value());
+}
+
+Status WindowHandle::show() const {
+  return window_op(s_, [](State& w) { gtk_widget_show(GTK_WIDGET(w.window)); });
+}
+Status WindowHandle::hide() const {
+  return window_op(s_, [](State& w) { gtk_widget_hide(GTK_WIDGET(w.window)); });
+}
+Status WindowHandle::set_focus() const {
+  return window_op(s_, [](State& w) { gtk_window_present(w.window); });
+}
+Status WindowHandle::close() const {
+  return window_op(s_, [](State& w) { gtk_window_close(w.window); });
+}
+Status WindowHandle::set_fullscreen(bool on) const {
+  return window_op(s_, [on](State& w) { on ? gtk_window_fullscreen(w.window) : gtk_window_unfullscreen(w.window); });
+}
+Status WindowHandle::maximize() const {
+  return window_op(s_, [](State& w) { gtk_window_maximize(w.window); });
+}
+Status WindowHandle::unmaximize() const {
+  return window_op(s_, [](State& w) { gtk_window_unmaximize(w.window); });
+}
+Status WindowHandle::set_inner_size(Size logical) const {
+  return window_op(s_, [logical](State& w) {
+    gtk_window_resize(w.window, std::max(1, int(logical.width)), std::max(1, int(logical.height)));
+  });
+}
+Status WindowHandle::center() const {
+  return window_op(s_, [](State& w) { center_on_monitor(w.window); });
+}
+Status WindowHandle::set_decorations(bool on) const {
+  return window_op(s_, [on](State& w) { gtk_window_set_decorated(w.window, on); });
+}
+Status WindowHandle::set_title(std::string title) const {
+  return window_op(s_, [&title](State& w) { gtk_window_set_title(w.window, title.c_str()); });
+}
+Status WindowHandle::navigate(std::string url) const {
+  return window_op(s_, [&url](State& w) { webkit_web_view_load_uri(w.view, url.c_str()); });
+}
+
+Status WindowHandle::clear_all_browsing_data() const {
+  struct Clearing {
+    std::mutex m;
+    std::condition_variable cv;
+    std::optional<Status> result;
+  };
+  auto clearing = on_main_thread() ? nullptr : std::make_shared<Clearing>();
+  Status started = window_op(s_, [&](State& w) {
+    WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(w.app->web_context);
+    // The callback owns this box; it is made only when someone waits for the result.
+    auto* box = clearing ? std::make_unique<std::shared_ptr<Clearing>>(clearing).release() : nullptr;
+    webkit_website_data_manager_clear(
+        manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          GError* raw = nullptr;
+          gboolean ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &raw);
+          detail::GErrorPtr error(raw);
+          if (!data) return;
+          std::unique_ptr<std::shared_ptr<Clearing>> owner(static_cast<std::shared_ptr<Clearing>*>(data));
+          auto& c = **owner;
+          {
+            std::lock_guard lock(c.m);
+            if (ok) c.result = ok_status();
+            else c.result = Status(Error{std::string("clearing browsing data failed: ") + (error ? error->message : "")});
+          }
+          c.cv.notify_all();
+        },
+        box);
+  });
+  // On the main thread the clearing goes on after this returns; elsewhere it is waited for.
+  if (!started.ok() || !clearing) return started;
+  std::unique_lock lock(clearing->m);
+  while (!clearing->cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return clearing->result.has_value(); }))
+    if (detail::loop_phase() == detail::LoopPhase::Ended) return Error{detail::kLoopEnded};
+  return *clearing->result;
+}
+
+void WindowHandle::on_event(std::function<void(const WindowEvent&)> listener) const {
+  auto add = [s = s_, listener = std::move(listener)]() mutable {
+    if (s->window) s->listeners.push_back(std::move(listener));
+  };
+  detail::run_and_wait(add);
+}
+
+void WindowHandle::with_native(std::function<void(void* gtk_window, void* webkit_web_view)> f) const {
+  detail::post_to_main([s = s_, f = std::move(f)] {
+    if (s->window) f(s->window, s->view);
+  });
+}
+
+}  // namespace lx::webapp

@@ -1,0 +1,57 @@
+// Running a real application of the web-view layer inside a test: pages served from the asset
+// scheme, a grant table of local grants, a page-to-test report channel and a watchdog.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "webapp/app.h"
+
+namespace webapp_test {
+
+using lx::webapp::AppHandle;
+using lx::webapp::Invoke;
+using lx::webapp::Json;
+
+// path ("/index.html") -> page text
+using Pages = std::map<std::string, std::string>;
+
+// Every command in `commands` admitted from local pages in windows whose label matches a glob.
+lx::webapp::GrantTable local_grants(const std::vector<std::string>& commands,
+                                    const std::vector<std::string>& window_globs = {"main", "w-*"});
+
+// A context whose assets are `pages` (compressed here) and whose grant table is `grants`.
+lx::webapp::BuiltinContext make_context(const Pages& pages, lx::webapp::GrantTable grants);
+
+// The page's side: `report(name, value)` and `done()` over the page API.
+inline constexpr const char* kPageHelpers = R"JS(
+const shell = window.__LX_SHELL__;
+const invoke = (cmd, args) => shell.core.invoke(cmd, args);
+const report = (name, value) => invoke('report', {name, value});
+const done = () => invoke('done');
+const waitFor = (pred) => new Promise(r => { const t = () => pred() ? r() : setTimeout(t, 10); t(); });
+)JS";
+
+// Wraps a page body script into an HTML document with the helpers.
+std::string page(const std::string& script, const std::string& body = "");
+
+struct Harness {
+  // Named values the page reported, and how often each command reached the handler.
+  std::map<std::string, Json> reports;
+  std::map<std::string, int> calls;
+  // Extra commands; "report" and "done" (exit 0) are built in.
+  std::map<std::string, std::function<bool(Invoke&)>> commands;
+  std::function<lx::Status(AppHandle&)> setup;
+  std::function<void(AppHandle&)> on_done;  // instead of exit(0) when set
+  int watchdog_seconds = 20;
+
+  // Builds and runs the app to its end; gives run()'s code (99 when the watchdog fired).
+  int run(lx::webapp::BuiltinContext context);
+};
+
+// Calls `then` on the main loop once `pred` holds, checking every 20 ms (false after `limit_ms`).
+void poll_until(std::function<bool()> pred, std::function<void(bool)> then, int limit_ms = 5000);
+
+}  // namespace webapp_test

@@ -1,0 +1,218 @@
+// Windows of the web-view layer in a real WebKitGTK under X: settings, init scripts, the asset
+// scheme, lifetime, threads and exit codes.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <thread>
+
+#include "harness.h"
+
+namespace webapp_test {
+namespace {
+
+using lx::webapp::WindowConfig;
+using lx::webapp::WindowEventKind;
+using lx::webapp::WindowHandle;
+using lx::webapp::WindowUrl;
+
+WindowConfig asset_window(std::string label, std::string path = "index.html") {
+  WindowConfig c;
+  c.label = std::move(label);
+  c.url = {WindowUrl::Kind::Asset, std::move(path)};
+  c.title = "webapp test";
+  c.inner_size = {640, 480};
+  return c;
+}
+
+const std::vector<std::string> kCommands = {"report", "done", "echo", "check"};
+
+TEST(Windows, OpenWithLabelTitleMaximizedAndMinimumSize) {
+  Harness h;
+  std::string built_twice;
+  std::string title;
+  bool maximized = false;
+  int width = 0, height = 0;
+  h.setup = [&](AppHandle& app) -> lx::Status {
+    auto c = asset_window("main");
+    c.title = "Task League test";
+    c.min_inner_size = lx::webapp::Size{480, 360};
+    c.maximized = true;
+    auto w = app.build_window(c);
+    if (!w) return w.take_error();
+    auto again = app.build_window(c);
+    built_twice = again.ok() ? "built" : again.error();
+    return lx::ok_status();
+  };
+  h.on_done = [&](AppHandle& app) {
+    auto w = app.get_window("main");
+    ASSERT_TRUE(w.has_value());
+    EXPECT_EQ(w->label(), "main");
+    EXPECT_EQ(app.windows().size(), 1u);
+    w->with_native([&, app](void* gw, void*) {
+      auto* window = GTK_WINDOW(gw);
+      title = gtk_window_get_title(window);
+      poll_until([window] { return gtk_window_is_maximized(window); }, [&, window, app](bool ok) {
+        maximized = ok;
+        gtk_window_unmaximize(window);
+        poll_until([window] { return !gtk_window_is_maximized(window); }, [&, window, app](bool) {
+          // Smaller than the minimum: the window stays at least 480 x 360.
+          gtk_window_resize(window, 200, 150);
+          poll_until([] { return false; }, [&, window, app](bool) {
+            gtk_window_get_size(window, &width, &height);
+            (void)app.exit(0);
+          }, 400);
+        });
+      });
+    });
+  };
+  ASSERT_EQ(h.run(make_context({{"/index.html", page("await done();")}}, local_grants(kCommands))), 0);
+  EXPECT_EQ(built_twice, "a window with label `main` already exists");
+  EXPECT_EQ(title, "Task League test");
+  EXPECT_TRUE(maximized);
+  EXPECT_GE(width, 480);
+  EXPECT_GE(height, 360);
+}
+
+TEST(Windows, InitScriptsRunInOrderAtDocumentStartInTheTopFrameOnly) {
+  Harness h;
+  h.setup = [&](AppHandle& app) -> lx::Status {
+    auto c = asset_window("main");
+    c.init_scripts = {
+        "window.__order = (window.__order || []); window.__order.push({n: 'first', api: typeof "
+        "window.__LX_SHELL__, start: document.readyState === 'loading' && document.body === null});",
+        "window.__order.push({n: 'second'});",
+    };
+    auto w = app.build_window(c);
+    return w ? lx::ok_status() : w.take_error();
+  };
+  std::string script = R"JS(
+    await waitFor(() => window.frameLoaded);
+    await report('order', window.__order);
+    await report('frame', {order: typeof frames[0].__order, api: typeof frames[0].__LX_SHELL__});
+    await done();
+  )JS";
+  Pages pages = {
+      {"/index.html", page(script, "<iframe src=\"frame.html\" onload=\"window.frameLoaded = true\"></iframe>")},
+      {"/frame.html", "<!doctype html><p>frame</p>"},
+  };
+  ASSERT_EQ(h.run(make_context(pages, local_grants(kCommands))), 0);
+  EXPECT_EQ(h.reports["order"], Json::parse(R"([{"n":"first","api":"object","start":true},{"n":"second"}])"));
+  EXPECT_EQ(h.reports["frame"], Json::parse(R"({"order":"undefined","api":"undefined"})"));
+}
+
+TEST(Windows, EmbeddedPagesAreServedAndCountAsLocal) {
+  Harness h;
+  std::string url, title;
+  bool local_first = false, local_after = true;
+  h.setup = [&](AppHandle& app) -> lx::Status {
+    auto w = app.build_window(asset_window("main"));
+    return w ? lx::ok_status() : w.take_error();
+  };
+  h.commands["echo"] = [](Invoke& call) {
+    call.resolve("echoed");
+    return true;
+  };
+  h.on_done = [&](AppHandle& app) {
+    auto w = *app.get_window("main");
+    url = w.url().value();
+    local_first = w.is_local_page();
+    // A page from elsewhere is not local: its call is refused by the local-only grant.
+    (void)w.navigate("data:text/html,<script>__LX_SHELL__.core.invoke('echo').then("
+                     "v => document.title = 'ok:' + v, e => document.title = 'err:' + e)</script>");
+    w.with_native([&, w, app](void*, void* v) {
+      auto* view = WEBKIT_WEB_VIEW(v);
+      poll_until([view] { const char* t = webkit_web_view_get_title(view); return t && *t; },
+                 [&, view, w, app](bool) {
+                   title = webkit_web_view_get_title(view) ? webkit_web_view_get_title(view) : "";
+                   local_after = w.is_local_page();
+                   (void)app.exit(0);
+                 });
+    });
+  };
+  std::string script = R"JS(
+    const missing = await fetch('missing.html');
+    const data = await fetch('data.json');
+    await report('fetch', {missing: missing.status, type: data.headers.get('content-type'), data: await data.json()});
+    await report('echo', await invoke('echo'));
+    await done();
+  )JS";
+  Pages pages = {{"/index.html", page(script)}, {"/data.json", R"({"served":true})"}};
+  ASSERT_EQ(h.run(make_context(pages, local_grants(kCommands))), 0);
+  EXPECT_EQ(url, "lumox-asset://localhost/index.html");
+  EXPECT_TRUE(local_first);
+  EXPECT_EQ(h.reports["fetch"], Json::parse(R"({"missing":404,"type":"application/json","data":{"served":true}})"));
+  EXPECT_EQ(h.reports["echo"], "echoed");
+  EXPECT_EQ(title, "err:Command echo not allowed by ACL");
+  EXPECT_FALSE(local_after);
+}
+
+TEST(Windows, UrlFailsOnceTheWindowIsGoneAndTheLastCloseEndsTheLoop) {
+  Harness h;
+  std::vector<WindowEventKind> events;
+  std::optional<WindowHandle> window;
+  h.setup = [&](AppHandle& app) -> lx::Status {
+    auto w = app.build_window(asset_window("main"));
+    if (!w) return w.take_error();
+    window = *w;
+    w->on_event([&](const lx::webapp::WindowEvent& e) {
+      if (e.kind == WindowEventKind::CloseRequested || e.kind == WindowEventKind::Destroyed) events.push_back(e.kind);
+    });
+    return lx::ok_status();
+  };
+  h.on_done = [&](AppHandle&) { EXPECT_TRUE(window->close().ok()); };
+  ASSERT_EQ(h.run(make_context({{"/index.html", page("await done();")}}, local_grants(kCommands))), 0);
+  EXPECT_FALSE(window->alive());
+  auto url = window->url();
+  ASSERT_FALSE(url.ok());
+  EXPECT_EQ(url.error(), "the web view of window `main` no longer exists");
+  EXPECT_FALSE(window->show().ok());
+  EXPECT_EQ(events, (std::vector<WindowEventKind>{WindowEventKind::CloseRequested, WindowEventKind::Destroyed}));
+}
+
+TEST(Windows, OperationsWorkFromAnotherThreadAndExitGivesRunsCode) {
+  Harness h;
+  std::atomic<bool> loaded{false};
+  std::thread worker;
+  std::string seen_url, title, label_error;
+  h.on_done = [&](AppHandle&) { loaded = true; };
+  h.setup = [&](AppHandle& app) -> lx::Status {
+    auto w = app.build_window(asset_window("w-1"));
+    if (!w) return w.take_error();
+    worker = std::thread([&, w = *w, app] {
+      while (!loaded) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_FALSE(lx::webapp::on_main_thread());
+      EXPECT_TRUE(w.set_title("set from a worker").ok());
+      seen_url = w.url().value();
+      auto other = app.build_window(asset_window("w-1"));
+      label_error = other.ok() ? "built" : other.error();
+      w.with_native([&](void* gw, void*) { title = gtk_window_get_title(GTK_WINDOW(gw)); });
+      EXPECT_TRUE(app.exit(3).ok());
+    });
+    return lx::ok_status();
+  };
+  EXPECT_EQ(h.run(make_context({{"/index.html", page("await done();")}}, local_grants(kCommands))), 3);
+  worker.join();
+  EXPECT_EQ(seen_url, "lumox-asset://localhost/index.html");
+  EXPECT_EQ(title, "set from a worker");
+  EXPECT_EQ(label_error, "a window with label `w-1` already exists");
+}
+
+TEST(Windows, FailedSetupEndsRunWith101AndItsMessage) {
+  Harness h;
+  bool window_made = false;
+  h.setup = [&](AppHandle& app) -> lx::Status {
+    window_made = !app.windows().empty();
+    return lx::Error{"no window today"};
+  };
+  testing::internal::CaptureStderr();
+  int code = h.run(make_context({}, local_grants(kCommands)));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 101);
+  EXPECT_FALSE(window_made);
+  EXPECT_NE(err.find("Failed to setup app: no window today\n"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace webapp_test
