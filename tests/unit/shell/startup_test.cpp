@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "main/bridge_script.h"
 #include "main/init_script.h"
 #include "main/start_address.h"
 #include "main/webkit_defaults.h"
@@ -15,6 +16,8 @@ const std::string_view bridge_script = "/*bridge*/";
 }
 
 namespace {
+
+using namespace lumox;
 
 const char* const kLocaleVars[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
 
