@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "http/client.h"
+#include "platform_server_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using lx::http::Client;
+using lx::http::ClientOptions;
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    server_ = lx_test::PlatformServer::start(&error);
+    ASSERT_TRUE(server_) << error;
+  }
+
+  ClientOptions options() const {
+    ClientOptions o;
+    o.connect_limit = 4s;
+    o.head_limit = 8s;
+    o.body_limit = 8s;
+    o.ca.ca_file = server_->ca_file();
+    o.connect_to = server_->connect_to();
+    return o;
+  }
+
+  Client client(const ClientOptions& o) {
+    auto c = Client::make(o);
+    EXPECT_TRUE(c.ok()) << c.error();
+    return std::move(c).value();
+  }
+
+  std::unique_ptr<lx_test::PlatformServer> server_;
+};
+
+const char* kUrl = "https://app.lumox.example/echo";
+
+TEST_F(HttpClientTest, PostsTheBodyWithTheGivenHeaders) {
+  ASSERT_TRUE(server_->script({{"path", "/echo"}, {"status", 201}, {"body", "made"}}));
+  auto o = options();
+  o.user_agent = "Tester/1.0";
+  Client c = client(o);
+  std::string big(3000, 'x');  // large enough that libcurl would otherwise ask for 100-continue
+  auto reply = c.post(kUrl, big, "application/json", {{"X-One", "1"}, {"X-Empty", ""}});
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(reply->status, 201);
+  EXPECT_EQ(reply->body, "made");
+  EXPECT_FALSE(reply->body_error);
+
+  auto seen = server_->requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0]["method"], "POST");
+  EXPECT_EQ(seen[0]["path"], "/echo");
+  EXPECT_EQ(seen[0]["body"], big);
+  EXPECT_EQ(lx_test::header_of(seen[0], "Content-Type"), "application/json");
+  EXPECT_EQ(lx_test::header_of(seen[0], "User-Agent"), "Tester/1.0");
+  EXPECT_EQ(lx_test::header_of(seen[0], "X-One"), "1");
+  EXPECT_EQ(lx_test::header_of(seen[0], "X-Empty"), "");
+  EXPECT_EQ(lx_test::header_of(seen[0], "Expect"), std::nullopt);
+  EXPECT_EQ(lx_test::header_of(seen[0], "Host"), "app.lumox.example");
+}
+
+TEST_F(HttpClientTest, SecondRequestOnTheSameClientWorks) {
+  Client c = client(options());
+  for (int i = 0; i < 3; ++i) {
+    auto reply = c.post("https://app.lumox.example/api/sso/ticket", "{}", "application/json");
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(reply->status, 200);
+  }
+  EXPECT_EQ(server_->requests().size(), 3u);
+}
+
+TEST_F(HttpClientTest, NoUserAgentUnlessGiven) {
+  Client c = client(options());
+  ASSERT_TRUE(c.post(kUrl, "{}", "application/json").ok());
+  auto seen = server_->requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(lx_test::header_of(seen[0], "User-Agent"), std::nullopt);
+}
+
+TEST_F(HttpClientTest, HeadLimitCutsASlowReply) {
+  ASSERT_TRUE(server_->script({{"path", "/echo"}, {"delay", 3}, {"body", "late"}}));
+  auto o = options();
+  o.head_limit = 1s;
+  Client c = client(o);
+  auto start = Clock::now();
+  auto reply = c.post(kUrl, "{}", "application/json");
+  auto took = Clock::now() - start;
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error(), "waiting for the reply took longer than 1000 ms");
+  EXPECT_GE(took, 1s);
+  EXPECT_LT(took, 1800ms);
+}
+
+TEST_F(HttpClientTest, BodyLimitCountsFromTheHead) {
+  // 0.7 s until the head and 0.7 s more for the body: under each limit of 1 s, over it together.
+  ASSERT_TRUE(server_->script({{"path", "/echo"}, {"delay", 0.7}, {"body_delay", 0.7}, {"body", "fine"}}));
+  auto o = options();
+  o.head_limit = 1s;
+  o.body_limit = 1s;
+  Client c = client(o);
+  auto reply = c.post(kUrl, "{}", "application/json");
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(reply->body, "fine");
+  EXPECT_FALSE(reply->body_error);
+
+  ASSERT_TRUE(server_->script({{"path", "/echo"}, {"body_delay", 3}, {"body", "late"}}));
+  auto start = Clock::now();
+  auto slow = c.post(kUrl, "{}", "application/json");
+  auto took = Clock::now() - start;
+  ASSERT_TRUE(slow.ok()) << slow.error();
+  EXPECT_EQ(slow->status, 200);
+  ASSERT_TRUE(slow->body_error);
+  EXPECT_EQ(*slow->body_error, "reading the reply body took longer than 1000 ms");
+  EXPECT_TRUE(slow->body.empty());
+  EXPECT_GE(took, 1s);
+  EXPECT_LT(took, 1800ms);
+}
+
+TEST_F(HttpClientTest, BodyOfAFailureStatusIsNotAwaited) {
+  ASSERT_TRUE(server_->script({{"path", "/echo"}, {"status", 500}, {"body_delay", 5}, {"body", "{}"}}));
+  Client c = client(options());
+  auto start = Clock::now();
+  auto reply = c.post(kUrl, "{}", "application/json");
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(reply->status, 500);
+  EXPECT_LT(Clock::now() - start, 2s);
+}
+
+TEST_F(HttpClientTest, TotalLimitOfTheFallbackSettings) {
+  ASSERT_TRUE(server_->script({{"path", "/echo"}, {"delay", 3}}));
+  ClientOptions o;
+  o.total_limit = 1s;
+  o.ca.ca_file = server_->ca_file();
+  o.connect_to = server_->connect_to();
+  Client c = client(o);
+  auto start = Clock::now();
+  auto reply = c.post(kUrl, "{}", "application/json");
+  ASSERT_FALSE(reply.ok());
+  EXPECT_LT(Clock::now() - start, 2s);
+}
+
+TEST_F(HttpClientTest, OversizedBodyIsABodyError) {
+  ASSERT_TRUE(server_->script({{"path", "/echo"}, {"body", std::string(100, 'b')}}));
+  auto o = options();
+  o.max_body_bytes = 10;
+  Client c = client(o);
+  auto reply = c.post(kUrl, "{}", "application/json");
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  ASSERT_TRUE(reply->body_error);
+  EXPECT_TRUE(reply->body.empty());
+}
+
+TEST_F(HttpClientTest, DroppedConnectionIsAnError) {
+  ASSERT_TRUE(server_->script({{"path", "/echo"}, {"drop", true}}));
+  Client c = client(options());
+  auto reply = c.post(kUrl, "{}", "application/json");
+  EXPECT_FALSE(reply.ok());
+}
+
+TEST_F(HttpClientTest, HeaderValueWithALineBreakIsNotSentAndNotQuoted) {
+  Client c = client(options());
+  const std::string secret = "s3cr3t-value";
+  for (const char* bad : {"\r\nX-Injected: 1", "\n", "a\x01", "\x7f"}) {
+    auto reply = c.post(kUrl, "{}", "application/json", {{"Authorization", secret + bad, true}});
+    ASSERT_FALSE(reply.ok());
+    EXPECT_TRUE(reply.error().find(secret) == std::string::npos) << "the error text quotes the value";
+  }
+  auto tab = c.post(kUrl, "{}", "application/json", {{"X-Tab", "a\tb"}});
+  EXPECT_TRUE(tab.ok());
+  EXPECT_FALSE(c.post(kUrl, "{}", "application/json", {{"Bad Name", "x"}}).ok());
+  EXPECT_EQ(server_->requests().size(), 1u) << "only the request with the tab may arrive";
+}
+
+TEST_F(HttpClientTest, UntrustedCertificateIsRefused) {
+  auto o = options();
+  o.ca = {};
+  Client c = client(o);
+  EXPECT_FALSE(c.post(kUrl, "{}", "application/json").ok());
+  EXPECT_TRUE(server_->requests().empty());
+}
+
+TEST_F(HttpClientTest, HostNameMustMatchTheCertificate) {
+  auto o = options();
+  o.connect_to = {"app.other.example:443:127.0.0.1:" + std::to_string(server_->port())};
+  Client c = client(o);
+  EXPECT_FALSE(c.post("https://app.other.example/echo", "{}", "application/json").ok());
+  EXPECT_TRUE(server_->requests().empty());
+}
+
+TEST_F(HttpClientTest, TrustedRootsFromTheEnvironment) {
+  struct Case { const char* file; const char* dir; bool trusted; };
+  const std::string file = server_->ca_file(), dir = server_->ca_dir();
+  const Case cases[] = {
+      {file.c_str(), nullptr, true},
+      {nullptr, dir.c_str(), true},
+      {"", nullptr, false},
+      {nullptr, nullptr, false},
+  };
+  for (const auto& cs : cases) {
+    cs.file ? setenv("SSL_CERT_FILE", cs.file, 1) : unsetenv("SSL_CERT_FILE");
+    cs.dir ? setenv("SSL_CERT_DIR", cs.dir, 1) : unsetenv("SSL_CERT_DIR");
+    auto o = options();
+    o.ca = lx::http::ca_settings_from_environment();
+    Client c = client(o);
+    auto reply = c.post(kUrl, "{}", "application/json");
+    EXPECT_EQ(reply.ok(), cs.trusted) << "SSL_CERT_FILE=" << (cs.file ? cs.file : "(unset)")
+                                      << " SSL_CERT_DIR=" << (cs.dir ? cs.dir : "(unset)");
+  }
+  unsetenv("SSL_CERT_FILE");
+  unsetenv("SSL_CERT_DIR");
+}
+
+TEST(HttpClient, RefusedConnectionIsAnError) {
+  // A port that was free a moment ago: nothing listens on it.
+  ClientOptions o;
+  o.connect_limit = 4s;
+  o.connect_to = {"app.lumox.example:443:127.0.0.1:1"};
+  auto c = Client::make(o);
+  ASSERT_TRUE(c.ok());
+  auto start = Clock::now();
+  auto reply = c->post(kUrl, "{}", "application/json");
+  EXPECT_FALSE(reply.ok());
+  EXPECT_LT(Clock::now() - start, 2s);
+}
+
+TEST(HttpClient, UnusableClientFailsEveryRequest) {
+  Client c = Client::unusable("no client here");
+  auto reply = c.post(kUrl, "{}", "application/json");
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error(), "no client here");
+}
+
+TEST(HttpClient, BadUserAgentCannotMakeAClient) {
+  ClientOptions o;
+  o.user_agent = "a\nb";
+  EXPECT_FALSE(Client::make(o).ok());
+}
+
+}  // namespace
