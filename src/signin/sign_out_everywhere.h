@@ -1,0 +1,23 @@
+// Sign out everywhere: tell the platform, drop the shared record and advance the marker that
+// the user's other shells watch.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "net/signin_context.h"
+#include "signin/signout_error.h"
+
+namespace lumox {
+
+// Under the device lock. Gives whether a valid record was removed; fails only with Busy or
+// NoVault. Writes no log line.
+SigninOutcome<bool> sign_out_everywhere(signin::SigninContext& context);
+
+// The marker that follows `previous`: the current time, or previous + 1 when the clock stands
+// behind it. The largest value has no successor and is kept.
+int64_t next_signout_marker(int64_t previous, int64_t now);
+
+// Writes `signed-out-at` in `dir` whole (create, truncate); false when it could not be written.
+bool write_signed_out_at(const std::string& dir, int64_t value);
+
+}  // namespace lumox

@@ -1,0 +1,54 @@
+// The five sign-in commands of the page. The task commands run on the task pool (the
+// dispatcher spawned them) and answer once their blocking job has ended.
+#include "signin/signin_commands.h"
+
+#include "main/own_page.h"
+#include "net/signin_context.h"
+#include "signin/signin_command_bodies.h"
+#include "signin/signin_jobs.h"
+
+namespace lumox {
+
+namespace {
+
+using lx::webapp::Invoke;
+using lx::webapp::Reply;
+
+ReplyTo reply_to(std::shared_ptr<Invoke> call) {
+  return [call = std::move(call)](Reply reply) { call->reply(std::move(reply)); };
+}
+
+void store_command(Invoke call, const char* key, const ArgJob& job) {
+  auto arg = lx::json::arg_string(call.body, call.command, key);
+  if (!arg) return call.reject(arg.error());
+  auto shared = std::make_shared<Invoke>(std::move(call));
+  signin_store_body(is_own_page(shared->window), *arg, job, shared->app().runtime(), reply_to(shared));
+}
+
+}  // namespace
+
+Reply lumox_signin_state(Invoke& call) {
+  // The context is made as the jobs make theirs; only its vault names are used here.
+  return signin_state_body(is_own_page(call.window), [] { return signin::make_signin_context().vault; });
+}
+
+void lumox_signin_mint(Invoke call) { store_command(std::move(call), "access", run_signin_mint); }
+
+void lumox_signin_share(Invoke call) { store_command(std::move(call), "ticket", run_signin_adopt); }
+
+void lumox_signin_forget(Invoke call) {
+  auto shared = std::make_shared<Invoke>(std::move(call));
+  forget_shared_signin(shared->app().runtime(), run_signin_forget,
+                       [reply = reply_to(shared)](lx::Result<bool> removed) {
+                         if (!removed) return reply(removed.take_error());
+                         reply(lx::webapp::Json(removed.value()));
+                       });
+}
+
+void lumox_signin_forget_here(Invoke call) {
+  auto shared = std::make_shared<Invoke>(std::move(call));
+  forget_here_body(is_own_page(shared->window), window_page_view(shared->window), shared->app().runtime(),
+                   run_signin_forget, reply_to(shared));
+}
+
+}  // namespace lumox

@@ -1,0 +1,36 @@
+// Where the shared sign-in meets the setup hook: the start exchange and the sign-out watch.
+#include "signin/signin_setup.h"
+
+#include "net/shared_dir.h"
+#include "net/signin_context.h"
+#include "net/switch.h"
+#include "signin/signin_log.h"
+#include "signin/signout_watch.h"
+#include "signin/start_exchange.h"
+
+namespace lumox {
+
+std::string start_signin_exchange(const std::string& start_address) {
+  if (!signin::shared_signin_enabled()) {
+    signin_log("start: off");
+    return start_address;
+  }
+  signin::SigninContext context = signin::make_signin_context(signin::shared_signin_dir());
+  StartExchange outcome = run_start_exchange(context, start_address);
+  signin_log(outcome.log_message());
+  return outcome.window_address;
+}
+
+void start_signout_watch(const lx::webapp::WindowHandle& main_window, const std::string& start_address) {
+  // The switch is read here once; a running watch never looks at it again.
+  if (!signin::shared_signin_enabled()) return;
+
+  main_window.on_event([view = window_page_view(main_window), start_address](const lx::webapp::WindowEvent& event) {
+    if (event.kind == lx::webapp::WindowEventKind::Focused) (void)check_signed_out_elsewhere(*view, start_address);
+  });
+  // Without the thread the focus check alone still notices a sign-out elsewhere.
+  if (!start_watch_thread(window_page_view(main_window), start_address))
+    signin_log("watch: no thread could be started; checking on focus only");
+}
+
+}  // namespace lumox

@@ -1,0 +1,84 @@
+#include "signin/start_exchange.h"
+
+#include "net/device_lock.h"
+#include "net/platform_calls.h"
+#include "net/shared_record.h"
+#include "net/signout_marker.h"
+#include "net/vault.h"
+#include "signin/last_seen_signout.h"
+#include "url/handoff.h"
+
+namespace lumox {
+
+std::string_view own_signin_word(OwnSigninReason reason) {
+  switch (reason) {
+    case OwnSigninReason::NoRecord: return "no-record";
+    case OwnSigninReason::Refused: return "refused";
+    case OwnSigninReason::Offline: return "offline";
+    case OwnSigninReason::Busy: return "busy";
+    case OwnSigninReason::NoVault: return "no-vault";
+  }
+  return "no-record";
+}
+
+std::string StartExchange::log_message() const {
+  if (!reason) return "start: shared session → ticket hand-off";
+  return "start: own sign-in (" + std::string(own_signin_word(*reason)) + ")";
+}
+
+namespace {
+
+using signin::NetErrorKind;
+
+// The locked part; the guard in the caller is released when it returns.
+std::variant<std::string, OwnSigninReason> exchange_under_lock(signin::SigninContext& context,
+                                                               const std::string& start_address) {
+  signin::RecordLookup lookup = signin::read_shared_record(context.vault);
+  if (lookup.kind == signin::RecordLookup::Kind::VaultError) return OwnSigninReason::NoVault;
+  if (!lookup.found()) return OwnSigninReason::NoRecord;
+
+  auto session = signin::refresh_session(context.client, lookup.record.refresh_token);
+  if (!session) {
+    if (session.error() == NetErrorKind::Refused) {
+      (void)signin::vault_delete(context.vault);
+      return OwnSigninReason::Refused;
+    }
+    return OwnSigninReason::Offline;
+  }
+
+  auto renewed = signin::new_shared_record(lookup.record.user_id, session->refresh_token);
+  if (!renewed) return OwnSigninReason::NoVault;
+  if (!signin::vault_store(context.vault, signin::shared_record_json(*renewed))) return OwnSigninReason::NoVault;
+
+  auto ticket = signin::mint_ticket(context.client, session->token);
+  if (!ticket) {
+    if (ticket.error() == NetErrorKind::Refused) {
+      (void)signin::vault_delete(context.vault);
+      return OwnSigninReason::Refused;
+    }
+    return OwnSigninReason::Offline;
+  }
+  return signin::handoff_url(ticket.value(), signin::normalize_next_path(start_address));
+}
+
+}  // namespace
+
+StartExchange run_start_exchange(signin::SigninContext& context, const std::string& start_address) {
+  // Seeded before the lock is asked for, whatever follows: a sign-out made before this start
+  // must never be acted on by the watch.
+  last_seen_signout.exchange(signin::read_signed_out_at(context.dir));
+
+  StartExchange outcome{start_address, std::nullopt};
+  auto lock = signin::acquire_device_lock(context.dir, context.lock_wait);
+  if (!lock.ok() || !lock->has_value()) {
+    outcome.reason = OwnSigninReason::Busy;
+    return outcome;
+  }
+  auto result = exchange_under_lock(context, start_address);
+  signin::release_device_lock(**lock);
+  if (auto* address = std::get_if<std::string>(&result)) outcome.window_address = std::move(*address);
+  else outcome.reason = std::get<OwnSigninReason>(result);
+  return outcome;
+}
+
+}  // namespace lumox

@@ -1,0 +1,26 @@
+// The start-up exchange: a stored shared record becomes a browser hand-off address.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/signin_context.h"
+
+namespace lumox {
+
+// Why the page has to sign in by itself.
+enum class OwnSigninReason { NoRecord = 0, Refused = 1, Offline = 2, Busy = 3, NoVault = 4 };
+std::string_view own_signin_word(OwnSigninReason reason);
+
+struct StartExchange {
+  std::string window_address;             // the hand-off address, or the start address
+  std::optional<OwnSigninReason> reason;  // set when falling back to the start address
+  // "start: shared session → ticket hand-off" or "start: own sign-in (<word>)"
+  std::string log_message() const;
+};
+
+// With shared sign-in on: seeds last_seen_signout from the marker, then, under the device lock,
+// renews the stored record and mints a ticket. Blocks (lock wait, two HTTP calls); logs nothing.
+StartExchange run_start_exchange(signin::SigninContext& context, const std::string& start_address);
+
+}  // namespace lumox
