@@ -179,6 +179,7 @@ class AppHandle {
 
  private:
   void manage_any(std::type_index type, std::shared_ptr<void> value);
+  Status emit_script(std::string_view event, std::string script, const Json& payload) const;
   std::shared_ptr<void> state_any(std::type_index type) const;
   std::shared_ptr<State> s_;
 };
