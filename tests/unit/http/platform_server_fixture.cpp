@@ -52,7 +52,8 @@ const std::string& test_ca_dir() {
   return ca.dir;
 }
 
-std::unique_ptr<PlatformServer> PlatformServer::start(std::string* error, const std::string& pages_dir) {
+std::unique_ptr<PlatformServer> PlatformServer::start(std::string* error, const std::string& pages_dir,
+                                                     const std::vector<std::string>& hosts) {
   if (test_ca_dir().empty()) {
     *error = "the test CA could not be made";
     return nullptr;
@@ -63,7 +64,12 @@ std::unique_ptr<PlatformServer> PlatformServer::start(std::string* error, const 
   std::vector<std::string> argv = {LX_PYTHON3, LX_FIXTURES_DIR "/platform_server.py",
                                    "--cert", test_ca_dir() + "/server.pem",
                                    "--key", test_ca_dir() + "/server.key",
-                                   "--host", "127.0.0.1", "--port", "0", "--port-file", port_file};
+                                   "--port", "0", "--port-file", port_file};
+  for (const auto& host : hosts) {
+    argv.push_back("--host");
+    argv.push_back(host);
+  }
+  if (!hosts.empty()) server->connect_host_ = hosts.front().find(':') != std::string::npos ? "[" + hosts.front() + "]" : hosts.front();
   if (!pages_dir.empty()) {
     argv.push_back("--pages");
     argv.push_back(pages_dir);
@@ -116,7 +122,7 @@ PlatformServer::~PlatformServer() {
 }
 
 std::vector<std::string> PlatformServer::connect_to() const {
-  std::string to = ":443:127.0.0.1:" + std::to_string(port_);
+  std::string to = ":443:" + connect_host_ + ":" + std::to_string(port_);
   return {"app.lumox.example" + to, "accounts.lumox.example" + to, "lumox.example" + to};
 }
 

@@ -24,7 +24,9 @@ const std::string& test_ca_dir();
 class PlatformServer {
  public:
   // Nothing (and `error` set) when the server did not come up within 10 s.
-  static std::unique_ptr<PlatformServer> start(std::string* error, const std::string& pages_dir = "");
+  // `hosts` are the listening addresses (default 127.0.0.1); connect_to() uses the first.
+  static std::unique_ptr<PlatformServer> start(std::string* error, const std::string& pages_dir = "",
+                                               const std::vector<std::string>& hosts = {"127.0.0.1"});
   PlatformServer() = default;  // use start()
   ~PlatformServer();
   PlatformServer(const PlatformServer&) = delete;
@@ -48,6 +50,7 @@ class PlatformServer {
 
   pid_t pid_ = -1;
   int port_ = 0;
+  std::string connect_host_ = "127.0.0.1";
   std::string work_dir_;
   std::unique_ptr<lx::http::Client> control_client_;
 };
