@@ -1,0 +1,252 @@
+#include "webapp/core/menu_gtk.h"
+
+#include <algorithm>
+
+#include "webapp/gobject_ptr.h"
+
+namespace lx::webapp::core {
+
+// Where a popup was shown: the app whose bus gets the menu events, and the window the
+// predefined items act on.
+struct PopupContext {
+  AppHandle app;
+  std::weak_ptr<WindowHandle::State> window;
+};
+
+// One widget showing one node. Unlinked from the node when the widget is destroyed, freed when
+// GTK drops the widget's signal handlers.
+struct MenuBinding {
+  std::shared_ptr<MenuNode> node;
+  std::shared_ptr<PopupContext> context;
+  GtkWidget* widget = nullptr;  // a GtkMenu for a popup's root, a GtkMenuItem otherwise
+  GtkWidget* label = nullptr;   // GtkAccelLabel
+  GtkWidget* image = nullptr;   // GtkImage (Icon items)
+
+  void unlink() {
+    if (!node) return;
+    std::erase(node->live, this);
+    node.reset();
+  }
+  ~MenuBinding() { unlink(); }
+};
+
+namespace {
+
+constexpr const char* kPopupMark = "lx-core-menu-popup";
+
+// Set while the model pushes a value into a widget: GTK reports a changed check item as
+// activated, and that must not look like the user's click.
+bool g_pushing = false;
+
+struct Pushing {
+  bool was = g_pushing;
+  Pushing() { g_pushing = true; }
+  ~Pushing() { g_pushing = was; }
+};
+
+detail::GObjectPtr<GdkPixbuf> menu_icon(const ImageResource& image) {
+  detail::GObjectPtr<GdkPixbuf> full(
+      gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, int(image.width), int(image.height)));
+  if (!full) return nullptr;
+  guint8* pixels = gdk_pixbuf_get_pixels(full.get());
+  size_t stride = size_t(gdk_pixbuf_get_rowstride(full.get())), row = size_t(image.width) * 4;
+  for (uint32_t y = 0; y < image.height; ++y)
+    std::copy_n(image.rgba.data() + y * row, row, pixels + y * stride);
+  int size = 16;
+  gtk_icon_size_lookup(GTK_ICON_SIZE_MENU, &size, nullptr);
+  if (int(image.width) <= size && int(image.height) <= size) return full;
+  return detail::GObjectPtr<GdkPixbuf>(gdk_pixbuf_scale_simple(full.get(), size, size, GDK_INTERP_BILINEAR));
+}
+
+void push_model(MenuBinding& b) {
+  const MenuNode& n = *b.node;
+  Pushing pushing;
+  if (GTK_IS_MENU_ITEM(b.widget)) gtk_widget_set_sensitive(b.widget, n.enabled);
+  if (b.label) {
+    gtk_label_set_text(GTK_LABEL(b.label), n.text.c_str());
+    guint key = 0;
+    GdkModifierType mods = GdkModifierType(0);
+    if (n.menu_kind == MenuKind::Predefined) {
+      const auto& info = predefined_info(n.predefined);
+      if (!info.accelerator.empty())
+        if (auto a = parse_accelerator(info.accelerator)) key = a->key, mods = a->mods;
+    } else if (n.accelerator) {
+      key = n.accelerator->key, mods = n.accelerator->mods;
+    }
+    gtk_accel_label_set_accel(GTK_ACCEL_LABEL(b.label), key, mods);
+  }
+  if (GTK_IS_CHECK_MENU_ITEM(b.widget) && n.menu_kind == MenuKind::Check)
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(b.widget), n.checked);
+  if (b.image) {
+    auto icon = n.icon ? menu_icon(*n.icon) : nullptr;
+    if (icon) gtk_image_set_from_pixbuf(GTK_IMAGE(b.image), icon.get());
+    else gtk_image_clear(GTK_IMAGE(b.image));
+    gtk_widget_set_visible(b.image, icon != nullptr);
+  }
+}
+
+void on_widget_destroy(GtkWidget*, gpointer data) { static_cast<MenuBinding*>(data)->unlink(); }
+void free_binding(gpointer data, GClosure*) { delete static_cast<MenuBinding*>(data); }
+
+MenuBinding* bind(GtkWidget* widget, const std::shared_ptr<MenuNode>& node, const std::shared_ptr<PopupContext>& ctx) {
+  auto* b = new MenuBinding{node, ctx, widget};
+  node->live.push_back(b);
+  g_signal_connect_data(widget, "destroy", G_CALLBACK(on_widget_destroy), b, free_binding, GConnectFlags(0));
+  return b;
+}
+
+void run_predefined(Predefined which, const PopupContext& ctx) {
+  auto w = ctx.window.lock();
+  if (which == Predefined::Quit) {
+    (void)ctx.app.exit(0);
+    return;
+  }
+  if (!w || !w->window) return;
+  auto edit = [&](const char* command) {
+    if (w->view) webkit_web_view_execute_editing_command(w->view, command);
+  };
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->window));
+  GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
+  switch (which) {
+    case Predefined::Copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
+    case Predefined::Cut: edit(WEBKIT_EDITING_COMMAND_CUT); break;
+    case Predefined::Paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;
+    case Predefined::SelectAll: edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
+    case Predefined::Undo: edit(WEBKIT_EDITING_COMMAND_UNDO); break;
+    case Predefined::Redo: edit(WEBKIT_EDITING_COMMAND_REDO); break;
+    case Predefined::Minimize: gtk_window_iconify(w->window); break;
+    case Predefined::Maximize:
+      if (state & GDK_WINDOW_STATE_MAXIMIZED) gtk_window_unmaximize(w->window);
+      else gtk_window_maximize(w->window);
+      break;
+    case Predefined::Fullscreen:
+      if (state & GDK_WINDOW_STATE_FULLSCREEN) gtk_window_unfullscreen(w->window);
+      else gtk_window_fullscreen(w->window);
+      break;
+    case Predefined::CloseWindow: gtk_window_close(w->window); break;
+    case Predefined::Separator:
+    case Predefined::Quit: break;
+  }
+}
+
+void on_item_activate(GtkMenuItem* item, gpointer data) {
+  if (g_pushing) return;
+  auto* b = static_cast<MenuBinding*>(data);
+  if (!b->node) return;
+  auto node = b->node;  // the handlers below may rebuild the widgets
+  auto context = b->context;
+  if (node->menu_kind == MenuKind::Predefined) {
+    run_predefined(node->predefined, *context);
+    return;
+  }
+  if (node->menu_kind == MenuKind::Check) {
+    node->checked = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
+    refresh_live(*node);  // other widgets of the same item
+  }
+  (void)context->app.emit(kMenuEvent, Json(node->id));
+}
+
+GtkWidget* build_menu(const std::shared_ptr<MenuNode>& node, const std::shared_ptr<PopupContext>& ctx);
+
+GtkWidget* build_item(const std::shared_ptr<MenuNode>& node, const std::shared_ptr<PopupContext>& ctx) {
+  if (node->menu_kind == MenuKind::Predefined && node->predefined == Predefined::Separator) {
+    GtkWidget* separator = gtk_separator_menu_item_new();
+    bind(separator, node, ctx);
+    gtk_widget_show(separator);
+    return separator;
+  }
+  GtkWidget* item = node->menu_kind == MenuKind::Check ? gtk_check_menu_item_new() : gtk_menu_item_new();
+  MenuBinding* b = bind(item, node, ctx);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  if (node->menu_kind == MenuKind::Icon) {
+    b->image = gtk_image_new();
+    gtk_box_pack_start(GTK_BOX(box), b->image, FALSE, FALSE, 0);
+  }
+  b->label = gtk_accel_label_new("");
+  gtk_label_set_xalign(GTK_LABEL(b->label), 0);
+  gtk_box_pack_start(GTK_BOX(box), b->label, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(item), box);
+  gtk_widget_show_all(item);
+  push_model(*b);
+  if (node->menu_kind == MenuKind::Submenu) gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), build_menu(node, ctx));
+  else g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), b);
+  return item;
+}
+
+void fill_menu(GtkWidget* menu, const MenuNode& node, const std::shared_ptr<PopupContext>& ctx) {
+  for (const auto& child : node.children) gtk_menu_shell_append(GTK_MENU_SHELL(menu), build_item(child, ctx));
+}
+
+// The item list of a Submenu item, or of a popup's root.
+GtkWidget* build_menu(const std::shared_ptr<MenuNode>& node, const std::shared_ptr<PopupContext>& ctx) {
+  GtkWidget* menu = gtk_menu_new();
+  fill_menu(menu, *node, ctx);
+  return menu;
+}
+
+gboolean destroy_later(gpointer menu) {
+  gtk_widget_destroy(GTK_WIDGET(menu));
+  g_object_unref(menu);
+  return G_SOURCE_REMOVE;
+}
+
+// GTK deactivates a menu before it activates the chosen item, so the widgets go a moment later.
+void on_popup_deactivate(GtkMenuShell* menu, gpointer) { g_idle_add(destroy_later, g_object_ref(menu)); }
+
+void close_earlier_popups(GtkWidget* window) {
+  std::vector<GtkWidget*> ours;
+  for (GList* l = gtk_menu_get_for_attach_widget(window); l; l = l->next)
+    if (g_object_get_data(G_OBJECT(l->data), kPopupMark)) ours.push_back(GTK_WIDGET(l->data));
+  for (GtkWidget* menu : ours) gtk_widget_destroy(menu);
+}
+
+GtkWidget* menu_widget_of(const MenuBinding& b) {
+  if (GTK_IS_MENU(b.widget)) return b.widget;
+  return GTK_IS_MENU_ITEM(b.widget) ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(b.widget)) : nullptr;
+}
+
+}  // namespace
+
+void refresh_live(MenuNode& node) {
+  auto live = node.live;  // pushing may not change the list, but stay safe
+  for (auto* b : live) push_model(*b);
+}
+
+void rebuild_live_items(MenuNode& node) {
+  auto live = node.live;
+  for (auto* b : live) {
+    GtkWidget* menu = menu_widget_of(*b);
+    if (!menu || !b->node) continue;
+    GList* old = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* l = old; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
+    g_list_free(old);
+    fill_menu(menu, node, b->context);
+  }
+}
+
+Status popup_menu(const std::shared_ptr<MenuNode>& node, const NativeWindow& w, const AppHandle& app,
+                  std::optional<std::pair<double, double>> at) {
+  GtkWidget* window = GTK_WIDGET(w.window);
+  GdkWindow* gdk = gtk_widget_get_window(window);
+  if (!gdk || !gtk_widget_get_mapped(window)) return Error{"the window `" + w.state->label + "` is not shown"};
+  close_earlier_popups(window);
+
+  auto ctx = std::make_shared<PopupContext>(PopupContext{app, w.state});
+  GtkWidget* menu = build_menu(node, ctx);
+  bind(menu, node, ctx);
+  g_object_set_data(G_OBJECT(menu), kPopupMark, GINT_TO_POINTER(1));
+  gtk_menu_attach_to_widget(GTK_MENU(menu), window, nullptr);
+  // The menu is not a child of the window: it must not outlive it.
+  g_signal_connect_object(window, "destroy", G_CALLBACK(gtk_widget_destroy), menu, G_CONNECT_SWAPPED);
+  g_signal_connect(menu, "deactivate", G_CALLBACK(on_popup_deactivate), nullptr);
+
+  if (at) {
+    GdkRectangle rect{int(at->first), int(at->second), 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  } else {
+    gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
+  }
+  return ok_status();
+}
+
+}  // namespace lx::webapp::core

@@ -1,0 +1,24 @@
+// GTK widgets for the menu model: built when a menu pops up, kept in step with the model while
+// they live, and sending the menu event when an item is activated. Main thread only.
+#pragma once
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "webapp/core/menu_model.h"
+#include "webapp/core/native_window.h"
+
+namespace lx::webapp::core {
+
+// Shows `menu` (a Menu or Submenu) over the window, with its top-left corner at `at` (logical
+// pixels in the window's client area) or at the pointer. A window shows one such menu at a
+// time: an earlier one is closed first.
+Status popup_menu(const std::shared_ptr<MenuNode>& menu, const NativeWindow& window, const AppHandle& app,
+                  std::optional<std::pair<double, double>> at);
+
+// After a change to the node's text, state, accelerator or icon.
+void refresh_live(MenuNode& node);
+// After a change to the node's list of items.
+void rebuild_live_items(MenuNode& node);
+
+}  // namespace lx::webapp::core
