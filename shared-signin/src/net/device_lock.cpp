@@ -45,6 +45,14 @@ bool file_is_stale(const std::string& path, const detail::WallClock& wall_clock,
   return lock_is_stale(st.st_mtim, wall_clock());
 }
 
+// The directory is the user's own: 0700. A directory with the sticky bit is a shared one such
+// as /tmp that LUMOX_SIGNIN_DIR was pointed at; closing it would lock everyone else out.
+void make_private(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0 && (st.st_mode & S_ISVTX)) return;
+  chmod(dir.c_str(), 0700);
+}
+
 enum class Removal { Removed, Kept };
 
 // Two acquirers can judge the same file stale; without care the slower one would delete the
@@ -117,7 +125,7 @@ lx::Result<std::optional<DeviceLock>> acquire_device_lock(const std::string& dir
                                                           std::chrono::milliseconds wait,
                                                           const WallClock& wall_clock) {
   if (auto made = create_dir_all(dir); !made) return made.take_error();
-  chmod(dir.c_str(), 0700);
+  make_private(dir);
 
   const std::string path = join_path(dir, kDeviceLockFile);
   const auto start = std::chrono::steady_clock::now();

@@ -3,6 +3,11 @@
 #include <chrono>
 #include <cstdlib>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "http/client.h"
 #include "platform_server_fixture.h"
 
@@ -229,6 +234,32 @@ TEST(HttpClient, RefusedConnectionIsAnError) {
   auto reply = c->post(kUrl, "{}", "application/json");
   EXPECT_FALSE(reply.ok());
   EXPECT_LT(Clock::now() - start, 2s);
+}
+
+TEST(HttpClient, ConnectLimitCoversTheTlsHandshake) {
+  // A listener that never accepts: TCP connects (the kernel queues it), TLS never answers.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(fd, 8), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ClientOptions o;
+  o.connect_limit = 1s;
+  o.head_limit = 8s;
+  o.connect_to = {"app.lumox.example:443:127.0.0.1:" + std::to_string(ntohs(addr.sin_port))};
+  auto c = Client::make(o);
+  ASSERT_TRUE(c.ok());
+  auto start = Clock::now();
+  auto reply = c->post(kUrl, "{}", "application/json");
+  auto took = Clock::now() - start;
+  close(fd);
+  EXPECT_FALSE(reply.ok());
+  EXPECT_GE(took, 1s);
+  EXPECT_LT(took, 1800ms);
 }
 
 TEST(HttpClient, UnusableClientFailsEveryRequest) {

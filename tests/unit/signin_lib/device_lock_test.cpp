@@ -83,6 +83,16 @@ TEST_F(DeviceLockTest, GuardReleasesWhenDroppedAndMovesOwnership) {
   EXPECT_FALSE(fs::exists(lock_));
 }
 
+TEST_F(DeviceLockTest, SharedStickyDirectoryKeepsItsMode) {
+  fs::create_directories(dir_);
+  ASSERT_EQ(chmod(dir_.c_str(), 01777), 0);
+  auto got = acquire_device_lock(dir_, 1s);
+  ASSERT_TRUE(got.ok() && got->has_value());
+  struct stat st {};
+  ASSERT_EQ(stat(dir_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 01777u);
+}
+
 TEST_F(DeviceLockTest, DirectoryThatCannotBeMadeGivesTheOsErrorText) {
   std::ofstream(root_ / "file") << "x";
   auto got = acquire_device_lock((root_ / "file" / "sub").string(), 1s);
@@ -233,6 +243,47 @@ TEST_F(DeviceLockTest, ProcessesIncrementingACounterLoseNoUpdate) {
   std::ifstream(counter) >> value;
   EXPECT_EQ(value, kProcesses * kRounds);
   EXPECT_FALSE(fs::exists(lock_));
+}
+
+TEST_F(DeviceLockTest, StaleLockIsTakenOverByOneProcessAtATime) {
+  constexpr int kProcesses = 8;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  leave_lock_file({now.tv_sec - 60, 0});
+  const std::string counter = (root_ / "counter").string();
+  std::ofstream(counter) << 0;
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(gate[1]);
+      char c;
+      while (read(gate[0], &c, 1) > 0) {}  // all start together once the parent closes the gate
+      auto got = acquire_device_lock(dir_, 10s);
+      if (!got.ok() || !got->has_value()) _exit(1);
+      long value = 0;
+      std::ifstream(counter) >> value;
+      std::this_thread::sleep_for(20ms);
+      std::ofstream(counter, std::ios::trunc) << value + 1;
+      (*got)->release();
+      _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  close(gate[0]);
+  close(gate[1]);
+  for (pid_t pid : children) {
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  long value = -1;
+  std::ifstream(counter) >> value;
+  EXPECT_EQ(value, kProcesses);
 }
 
 }  // namespace
