@@ -5,10 +5,12 @@
 namespace lumox {
 
 namespace {
+using lx::webapp::Json;
+
 Reply show_own_window(Invoke& call) {
   if (!is_own_page(call.window)) return lx::Error{"gate: not the application's own page"};
   if (auto shown = call.window.show(); !shown) return shown.take_error();
-  return nullptr;
+  return Json(nullptr);
 }
 }  // namespace
 
@@ -16,8 +18,9 @@ Reply lumox_gate_open(Invoke& call) { return show_own_window(call); }
 Reply lumox_gate_show(Invoke& call) { return show_own_window(call); }
 
 Reply lumox_app_ready(Invoke& call) {
+  using lx::webapp::Json;
   if (!is_own_page(call.window)) return lx::Error{"ready: not the application's own page"};
-  return nullptr;
+  return Json(nullptr);
 }
 
 }  // namespace lumox
