@@ -63,7 +63,8 @@ GObjectPtr<GAsyncResult> BoundedLoop::await(const Start& start) {
 
   guint deadline_id = 0, grace_id = 0;
   if (!timed_out_) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    // Rounded up: a timeout source never fires before its time, so neither does the limit.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
     deadline_id = attach_timeout(context_, left.count() > 0 ? static_cast<guint>(left.count()) : 0,
                                  &BoundedLoop::on_deadline, this);
   }

@@ -16,6 +16,13 @@ struct StoredItem {
   bool locked = false;
 };
 
+// The attributes of an item as the client set them: gnome-keyring may report the item's
+// type as an extra "xdg:schema" attribute of its own.
+inline std::map<std::string, std::string> own_attributes(std::map<std::string, std::string> attributes) {
+  attributes.erase("xdg:schema");
+  return attributes;
+}
+
 // Every item matching `attributes` (empty on any failure).
 inline std::vector<StoredItem> stored_items(const std::map<std::string, std::string>& attributes) {
   GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);

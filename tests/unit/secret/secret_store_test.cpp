@@ -53,7 +53,7 @@ TEST(SecretStore, StoreReadReplaceDelete) {
 
   auto items = lx_test::stored_items(attrs);
   ASSERT_EQ(items.size(), 1u) << "a store must replace, not add";
-  EXPECT_EQ(items[0].attributes, attrs) << "no attributes beyond the given ones";
+  EXPECT_EQ(lx_test::own_attributes(items[0].attributes), attrs) << "no attributes beyond the given ones";
   EXPECT_EQ(items[0].content_type, "text/plain");
   EXPECT_EQ(items[0].label, "lx test");
 

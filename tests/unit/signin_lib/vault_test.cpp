@@ -63,7 +63,7 @@ TEST(Vault, RecordStoredReadReplacedAndDeleted) {
   const lx::secret::Attributes attrs = open_vault_entry(names)->attributes;
   auto items = lx_test::stored_items(attrs);
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].attributes, attrs);
+  EXPECT_EQ(lx_test::own_attributes(items[0].attributes), attrs);
   EXPECT_EQ(items[0].content_type, "text/plain");
 
   ASSERT_TRUE(vault_delete(names).ok());
