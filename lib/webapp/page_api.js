@@ -12,6 +12,7 @@
   var key = '@LX_INVOKE_KEY@';
   var post = channel.postMessage.bind(channel);
   var stringify = JSON.stringify;
+  var parse = JSON.parse;
   var isView = ArrayBuffer.isView;
   var U8 = Uint8Array;
   var AB = ArrayBuffer;
@@ -36,11 +37,14 @@
     return btoaFn(binary);
   }
 
+  // One string per call, cheaper to carry and read than an object: the key, the kind of payload
+  // ('j' JSON text, 'b' base64 bytes), the command as a JSON string, then the payload.
   function message(cmd, args) {
-    if (args instanceof AB) return { key: key, cmd: cmd, bytes: base64(new U8(args)) };
-    if (isView(args)) return { key: key, cmd: cmd, bytes: base64(new U8(args.buffer, args.byteOffset, args.byteLength)) };
+    var name = stringify(cmd);
+    if (args instanceof AB) return key + 'b' + name + base64(new U8(args));
+    if (isView(args)) return key + 'b' + name + base64(new U8(args.buffer, args.byteOffset, args.byteLength));
     var text = stringify(args === undefined ? {} : args);
-    return { key: key, cmd: cmd, args: text === undefined ? 'null' : text };
+    return key + 'j' + name + (text === undefined ? 'null' : text);
   }
 
   function invoke(cmd, args) {
@@ -51,7 +55,8 @@
       return PromiseCtor.reject(toText(e && e.message !== undefined ? e.message : e));
     }
     return new PromiseCtor(function (resolve, reject) {
-      then(post(msg), function (reply) {
+      then(post(msg), function (text) {
+        var reply = typeof text === 'string' ? parse(text) : text;
         if (reply && reply.ok === true) resolve(reply.value);
         else reject(reply && typeof reply.error === 'string' ? reply.error : 'no reply from the shell');
       }, function (e) {

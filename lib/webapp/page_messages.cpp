@@ -18,54 +18,61 @@ using WeakWindow = std::weak_ptr<WindowHandle::State>;
 
 struct PageMessage {
   std::string command;
-  std::optional<std::string> key;
-  std::optional<std::string> args;  // JSON text
-  std::optional<std::vector<uint8_t>> bytes;
+  std::string key;
+  char kind = 0;         // 'j': JSON text, 'b': base64 bytes; 0: not the page API's form
+  std::string_view payload;  // into `text`
+  GCharPtr text;
 };
 
-GObjectPtr<JSCValue> property(JSCValue* object, const char* name) {
-  return GObjectPtr<JSCValue>(jsc_value_object_get_property(object, name));
+constexpr size_t kKeyLength = 32;
+
+// The command: a JSON string literal at the start of `rest`; gives the length it took.
+size_t read_command(std::string_view rest, std::string& command) {
+  if (rest.empty() || rest.front() != '"') return 0;
+  for (size_t i = 1; i < rest.size(); ++i) {
+    if (rest[i] == '\\') {
+      ++i;
+    } else if (rest[i] == '"') {
+      Json name = Json::parse(rest.substr(0, i + 1), nullptr, false);
+      if (!name.is_string()) return 0;
+      command = name.get<std::string>();
+      return i + 1;
+    }
+  }
+  return 0;
 }
 
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
-  auto value = property(object, name);
-  if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
-  GCharPtr text(jsc_value_to_string(value.get()));
-  if (!text) return std::nullopt;
-  return std::string(text.get());
+// The page API sends one string: key, kind, command as a JSON string, payload. Anything else
+// reached the channel some other way; its "cmd" is read only to name it in the refusal.
+PageMessage read_message(JSCValue* message) {
+  PageMessage m;
+  if (jsc_value_is_string(message)) {
+    m.text.reset(jsc_value_to_string(message));
+    std::string_view text = m.text ? std::string_view(m.text.get()) : std::string_view();
+    if (text.size() <= kKeyLength || (text[kKeyLength] != 'j' && text[kKeyLength] != 'b')) return m;
+    size_t used = read_command(text.substr(kKeyLength + 1), m.command);
+    if (!used) return m;
+    m.key = std::string(text.substr(0, kKeyLength));
+    m.kind = text[kKeyLength];
+    m.payload = text.substr(kKeyLength + 1 + used);
+  } else if (jsc_value_is_object(message)) {
+    GObjectPtr<JSCValue> cmd(jsc_value_object_get_property(message, "cmd"));
+    if (cmd && jsc_value_is_string(cmd.get())) {
+      GCharPtr name(jsc_value_to_string(cmd.get()));
+      if (name) m.command = name.get();
+    }
+  }
+  return m;
 }
 
 // Typed arrays reach this process as plain objects, so the page API sends bytes as base64 text.
-std::optional<std::vector<uint8_t>> bytes_property(JSCValue* object, const char* name) {
-  if (!jsc_value_object_has_property(object, name)) return std::nullopt;
-  auto value = property(object, name);
-  if (jsc_value_is_string(value.get())) {
-    GCharPtr text(jsc_value_to_string(value.get()));
-    if (!text) return std::vector<uint8_t>{};
-    gsize size = 0;
-    auto* data = g_base64_decode_inplace(text.get(), &size);
-    return std::vector<uint8_t>(data, data + size);
-  }
-  gsize size = 0;
-  const uint8_t* data = nullptr;
-  if (jsc_value_is_typed_array(value.get()))
-    data = static_cast<const uint8_t*>(jsc_value_typed_array_get_data(value.get(), &size));
-  else if (jsc_value_is_array_buffer(value.get()))
-    data = static_cast<const uint8_t*>(jsc_value_array_buffer_get_data(value.get(), &size));
-  else
-    return std::nullopt;
-  if (!data) return std::vector<uint8_t>{};
-  return std::vector<uint8_t>(data, data + size);
-}
-
-PageMessage read_message(JSCValue* message) {
-  PageMessage m;
-  if (!jsc_value_is_object(message)) return m;
-  if (auto cmd = string_property(message, "cmd")) m.command = std::move(*cmd);
-  m.key = string_property(message, "key");
-  m.bytes = bytes_property(message, "bytes");
-  if (!m.bytes) m.args = string_property(message, "args");
-  return m;
+std::vector<uint8_t> decode_base64(std::string_view text) {
+  std::vector<uint8_t> out(text.size() / 4 * 3 + 3);
+  gint state = 0;
+  guint save = 0;
+  size_t n = g_base64_decode_step(text.data(), text.size(), out.data(), &state, &save);
+  out.resize(n);
+  return out;
 }
 
 // Compares without an early exit, so timing tells nothing about how much of a key was right.
@@ -92,7 +99,7 @@ void route(AppHandle::State& app, Invoke& call) {
 void dispatch(const std::shared_ptr<WindowHandle::State>& w, JSCValue* value, WebKitScriptMessageReply* reply) {
   PageMessage m = read_message(value);
   auto responder = std::make_shared<PageResponder>(m.command, reply, jsc_value_get_context(value));
-  if (!m.key || !same_key(*m.key, w->invoke_key)) return responder->send(Error{acl_refusal(m.command)});
+  if (!m.kind || !same_key(m.key, w->invoke_key)) return responder->send(Error{acl_refusal(m.command)});
 
   auto& app = *w->app;
   CallOrigin origin{w->page_uri, is_asset_uri(w->page_uri), w->label, w->label};
@@ -100,15 +107,13 @@ void dispatch(const std::shared_ptr<WindowHandle::State>& w, JSCValue* value, We
   if (!grants) return responder->send(Error{acl_refusal(m.command)});
 
   json::Body body;
-  if (m.bytes) {
-    body.v = std::move(*m.bytes);
-  } else if (m.args) {
-    Json parsed = Json::parse(*m.args, nullptr, false);
+  if (m.kind == 'b') {
+    body.v = decode_base64(m.payload);
+  } else {
+    Json parsed = Json::parse(m.payload, nullptr, false);
     if (parsed.is_discarded())
       return responder->send(Error{"invalid JSON arguments for command `" + m.command + "`"});
     body.v = std::move(parsed);
-  } else {
-    body.v = Json::object();
   }
   Invoke call(std::move(m.command), std::move(body), WindowHandle(w), std::move(responder));
   call.grants = std::move(*grants);

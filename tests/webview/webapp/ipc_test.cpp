@@ -106,7 +106,7 @@ TEST(PageCalls, MessagesWithoutTheWindowsKeyAreRefusedAndNeverDispatched) {
   // The raw channel is reachable from any frame; only the top frame's page API knows the key.
   std::string frame = R"(<!doctype html><script>
     const ch = window.webkit.messageHandlers.__lx_ipc;
-    ch.postMessage({cmd: 'echo', args: '{}'}).then(r => parent.postMessage({frame: r}, '*'));
+    ch.postMessage({cmd: 'echo', args: '{}'}).then(r => parent.postMessage({frame: JSON.parse(r)}, '*'));
   </script>)";
   std::string script = R"JS(
     const ch = window.webkit.messageHandlers.__lx_ipc;
@@ -114,9 +114,10 @@ TEST(PageCalls, MessagesWithoutTheWindowsKeyAreRefusedAndNeverDispatched) {
     const frame = document.createElement('iframe');
     frame.src = 'frame.html';
     document.body.appendChild(frame);
-    await report('raw', [await ch.postMessage({cmd: 'echo', args: '{}'}),
-                         await ch.postMessage({cmd: 'echo', key: '0'.repeat(32), args: '{}'}),
-                         await ch.postMessage('echo'),
+    const raw = async (m) => JSON.parse(await ch.postMessage(m));
+    await report('raw', [await raw({cmd: 'echo', args: '{}'}),
+                         await raw('0'.repeat(32) + 'j"echo"{}'),
+                         await raw('echo'),
                          await fromFrame]);
     await report('shell', typeof window.__LX_SHELL__.core.invoke);
     await report('swapped', (() => { try { window.__LX_SHELL__ = null; } catch (e) {} return typeof window.__LX_SHELL__; })());
