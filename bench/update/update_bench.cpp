@@ -1,5 +1,8 @@
 // Installer chunks: 64 MiB sent as 1 MiB chunks of base64, decoded and appended by the command
-// body; beside it coreutils `base64 -d` of the same text into a file.
+// body alone and through real page calls; beside it coreutils `base64 -d` of the same text into
+// a file. The page run needs a display (tools/test-env); without one it is skipped.
+#include <gtk/gtk.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,12 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "../../tests/unit/window_update/encode_base64.h"
 #include "main/base64.h"
 #include "main/installer_update.h"
 #include "sys/spawn.h"
+#include "harness.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -83,12 +88,46 @@ int main() {
     return seconds_since(t0);
   });
 
+  // The same amount from a page: one 1 MiB chunk made there, sent 64 times through core.invoke.
+  std::optional<double> page;
+  if (gtk_init_check(nullptr, nullptr)) {
+    lxtest::run_app(lxtest::asset_window("main"), [&](lxtest::AppHandle app) {
+      auto w = app.get_window("main");
+      if (!w || !lxtest::wait_for_page(*w, "lumox-asset:")) return;
+      auto got = lxtest::run_js(*w,
+                                "const raw = new Uint8Array(1 << 20);"
+                                "for (let i = 0; i < raw.length; i += 65536) crypto.getRandomValues(raw.subarray(i, i + 65536));"
+                                "let bin = ''; for (let i = 0; i < raw.length; i += 32768)"
+                                "  bin += String.fromCharCode.apply(null, raw.subarray(i, i + 32768));"
+                                "const data = btoa(bin);"
+                                "const invoke = window.__LX_SHELL__.core.invoke;"
+                                "let best = Infinity;"
+                                "for (let run = 0; run < 3; ++run) {"
+                                "  await invoke('lumox_update_begin', {filename: 'page.deb', total: 64 << 20});"
+                                "  const t0 = performance.now();"
+                                "  for (let i = 0; i < 64; ++i) await invoke('lumox_update_chunk', {data});"
+                                "  best = Math.min(best, performance.now() - t0);"
+                                "}"
+                                "return best;",
+                                std::chrono::seconds(300));
+      if (got.ok() && got->is_number()) page = got->get<double>() / 1000.0;
+      else std::fprintf(stderr, "page run failed: %s\n", got.ok() ? got->dump().c_str() : got.error().c_str());
+    });
+  }
+
   std::printf("update chunks: %zu x %zu KiB decoded (best of 5)\n", kChunks, kChunk / 1024);
   std::printf("  decode only                   %6.2f GiB/s\n", bytes / kGiB / decode);
   std::printf("  command body (decode+append)  %6.2f GiB/s\n", bytes / kGiB / body);
   std::printf("  coreutils base64 -d to a file %6.2f GiB/s\n", bytes / kGiB / coreutils);
   std::printf("  ratio body / coreutils        %6.2f\n", coreutils / body);
   std::printf("  ratio decode / coreutils      %6.2f\n", coreutils / decode);
+  if (page) {
+    std::printf("  through page calls (best of 3) %5.2f GiB/s\n", bytes / kGiB / *page);
+    std::printf("  ratio page / coreutils        %6.2f\n", coreutils / *page);
+    std::printf("  ratio page / body             %6.2f\n", body / *page);
+  } else {
+    std::printf("  through page calls            skipped (no display: run under tools/test-env)\n");
+  }
 
   std::error_code ec;
   fs::remove_all(tmp, ec);

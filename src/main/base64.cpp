@@ -1,19 +1,20 @@
 #include "main/base64.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace lumox {
 
 namespace {
 
-// Per input byte: its 6-bit value, or one of the markers below (all with the top bit set, so
-// one OR over four entries tells whether a block holds anything but digits).
+// Per input byte: its 6-bit value, or one of the markers below.
 constexpr uint8_t kSkip = 0x80;
 constexpr uint8_t kEnd = 0x81;
 constexpr uint8_t kBad = 0xFF;
 
-constexpr std::array<uint8_t, 256> make_table() {
+constexpr std::array<uint8_t, 256> make_values() {
   std::array<uint8_t, 256> t{};
   for (auto& v : t) v = kBad;
   for (int i = 0; i < 26; ++i) {
@@ -28,14 +29,48 @@ constexpr std::array<uint8_t, 256> make_table() {
   return t;
 }
 
-constexpr std::array<uint8_t, 256> kTable = make_table();
+constexpr std::array<uint8_t, 256> kValues = make_values();
+
+// For the block loop: the bits each of the four characters of a block adds to the three output
+// bytes, already in the order they lie in memory when the word is stored. Anything that is not
+// a digit sets bit 24, so one OR and one compare tell whether a block is plain.
+constexpr uint32_t kNotDigit = 0x01000000;
+
+constexpr uint32_t place(uint32_t v) {
+  // v holds the block's 24 bits, first byte highest; give the three bytes in store order.
+  if constexpr (std::endian::native == std::endian::little) {
+    return (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
+  } else {
+    return v << 8;
+  }
+}
+
+struct BlockTables {
+  std::array<uint32_t, 256> at[4];
+};
+
+constexpr BlockTables make_block_tables() {
+  BlockTables t{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t v = kValues[c];
+    for (int k = 0; k < 4; ++k)
+      t.at[k][c] = v < 64 ? place(uint32_t(v) << (18 - 6 * k)) : kNotDigit;
+  }
+  return t;
+}
+
+constexpr BlockTables kBlocks = make_block_tables();
+
+inline uint32_t block(const uint8_t* p) {
+  return kBlocks.at[0][p[0]] | kBlocks.at[1][p[1]] | kBlocks.at[2][p[2]] | kBlocks.at[3][p[3]];
+}
 
 }  // namespace
 
 lx::Result<std::string> decode_base64(std::string_view text) {
-  // Every four characters give at most three bytes; one buffer, cut to size at the end.
+  // Every four characters give at most three bytes; a block store writes four, hence the slack.
   std::string out;
-  out.resize(text.size() / 4 * 3 + 3);
+  out.resize(text.size() / 4 * 3 + 4);
   auto* dst = reinterpret_cast<uint8_t*>(out.data());
   auto* const start = dst;
 
@@ -47,20 +82,27 @@ lx::Result<std::string> decode_base64(std::string_view text) {
   while (p < end) {
     // Whole blocks of four digits while the pending bits are byte-aligned.
     if (pending == 0) {
-      while (end - p >= 4) {
-        const uint32_t a = kTable[p[0]], b = kTable[p[1]], c = kTable[p[2]], d = kTable[p[3]];
-        if ((a | b | c | d) & 0x80) break;
-        const uint32_t v = a << 18 | b << 12 | c << 6 | d;
-        dst[0] = static_cast<uint8_t>(v >> 16);
-        dst[1] = static_cast<uint8_t>(v >> 8);
-        dst[2] = static_cast<uint8_t>(v);
-        dst += 3;
-        p += 4;
+      while (end - p >= 8) {
+        const uint32_t w0 = block(p), w1 = block(p + 4);
+        if ((w0 | w1) >= kNotDigit) break;
+        std::memcpy(dst, &w0, 4);
+        std::memcpy(dst + 3, &w1, 4);
+        dst += 6;
+        p += 8;
+      }
+      if (end - p >= 4) {
+        const uint32_t w = block(p);
+        if (w < kNotDigit) {
+          std::memcpy(dst, &w, 4);
+          dst += 3;
+          p += 4;
+          continue;
+        }
       }
       if (p == end) break;
     }
     // One character at a time: white space, the end mark, a bad byte or a short tail.
-    const uint8_t v = kTable[*p++];
+    const uint8_t v = kValues[*p++];
     if (v < 64) {
       bits = (bits << 6 | v) & 0xFFF;
       pending += 6;
