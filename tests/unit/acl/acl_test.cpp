@@ -71,6 +71,39 @@ TEST(Acl, RefusalText) {
   EXPECT_EQ(acl_refusal("plugin:window|close"), "Command plugin:window|close not allowed by ACL");
 }
 
+TEST(OriginPattern, FillsTheOpenComponents) {
+  struct Case {
+    const char* text;
+    const char* port;
+    const char* pathname;
+    const char* search;
+    const char* hash;
+  } cases[] = {
+      {"https://app.lumox.example", "", "*", "*", "*"},
+      {"https://*.lumox.example", "", "*", "*", "*"},
+      {"https://app.lumox.example/", "", "*", "*", "*"},
+      {"https://app.lumox.example:8443/panel", "8443", "/panel", "*", "*"},
+      {"https://app.lumox.example/p?q=1#h", "", "/p", "q=1", "h"},
+  };
+  for (const auto& c : cases) {
+    auto p = compile_origin_pattern(c.text);
+    ASSERT_TRUE(p.ok()) << c.text << ": " << p.error();
+    EXPECT_EQ(p->protocol(), "https") << c.text;
+    EXPECT_EQ(p->username(), "*") << c.text;
+    EXPECT_EQ(p->password(), "*") << c.text;
+    EXPECT_EQ(p->port(), c.port) << c.text;
+    EXPECT_EQ(p->pathname(), c.pathname) << c.text;
+    EXPECT_EQ(p->search(), c.search) << c.text;
+    EXPECT_EQ(p->hash(), c.hash) << c.text;
+  }
+  auto bad = compile_origin_pattern("https://app.lumox.example:99999");
+  EXPECT_FALSE(bad.ok());
+
+  Capability cap;
+  cap.remote_patterns = {"https://app.lumox.example:99999"};
+  EXPECT_FALSE(resolve_capability({}, cap).ok()) << "a pattern that does not compile fails the table";
+}
+
 std::map<std::string, PermissionManifest> small_catalogue() {
   std::map<std::string, PermissionManifest> m;
   m.emplace("__app-acl__", make_manifest({"do_it", "other"}, std::nullopt));
