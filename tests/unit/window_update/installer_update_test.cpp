@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -24,6 +25,15 @@ std::string read_file(const fs::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 // Started processes are not waited for; their traces appear a moment later.
@@ -303,6 +313,7 @@ TEST_F(UpdateRoad, DebGoesToXdgOpen) {
   EXPECT_EQ(read_file(tmp_ / "xdg-open.log"), *i + "\n--end--\n");
   // The slot keeps the download: a second install starts it again.
   EXPECT_TRUE(lumox::start_installer(slot_).ok());
+  EXPECT_TRUE(eventually([&] { return read_file(tmp_ / "xdg-open.log") == *i + "\n--end--\n" + *i + "\n--end--\n"; }));
 }
 
 }  // namespace
