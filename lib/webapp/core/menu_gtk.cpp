@@ -240,11 +240,21 @@ Status popup_menu(const std::shared_ptr<MenuNode>& node, const NativeWindow& w, 
   g_signal_connect_object(window, "destroy", G_CALLBACK(gtk_widget_destroy), menu, G_CONNECT_SWAPPED);
   g_signal_connect(menu, "deactivate", G_CALLBACK(on_popup_deactivate), nullptr);
 
+  // A page call is no input event, but GTK wants one to know which pointer the menu grabs.
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(window)));
+  std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> trigger(gdk_event_new(GDK_BUTTON_PRESS), gdk_event_free);
+  trigger->button.window = GDK_WINDOW(g_object_ref(gdk));
+  trigger->button.send_event = TRUE;
+  trigger->button.time = GDK_CURRENT_TIME;
+  if (pointer) {
+    gdk_event_set_device(trigger.get(), pointer);
+    gdk_window_get_device_position_double(gdk, pointer, &trigger->button.x, &trigger->button.y, nullptr);
+  }
   if (at) {
     GdkRectangle rect{int(at->first), int(at->second), 1, 1};
-    gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger.get());
   } else {
-    gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
+    gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger.get());
   }
   return ok_status();
 }
