@@ -68,6 +68,12 @@ Result<std::string> special(const std::string& key, std::string_view name) {
   return Error{"the " + std::string(name) + " directory is not set for this user"};
 }
 
+std::string unknown(std::string_view name) {
+  std::string list;
+  for (auto n : base_directory_names()) list += (list.empty() ? "" : ", ") + std::string(n);
+  return "unknown directory `" + std::string(name) + "`; expected one of " + list;
+}
+
 Result<std::string> data() { return xdg("XDG_DATA_HOME", ".local/share"); }
 
 Result<std::string> plain(std::string_view name) {
@@ -106,13 +112,7 @@ Result<std::string> plain(std::string_view name) {
   };
   for (const auto& s : kSpecial)
     if (s.name == name) return special(s.key, name);
-  return Error{""};  // not a plain name
-}
-
-std::string unknown(std::string_view name) {
-  std::string list;
-  for (auto n : base_directory_names()) list += (list.empty() ? "" : ", ") + std::string(n);
-  return "unknown directory `" + std::string(name) + "`; expected one of " + list;
+  return Error{unknown(name)};
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <cassert>
+
 #include "webapp/core/command_table.h"
 #include "webapp/core/groups.h"
 #include "webapp/core/menu_gtk.h"
@@ -8,15 +10,16 @@ namespace {
 
 using NodePtr = std::shared_ptr<MenuNode>;
 
+// Menus and their widgets are the main thread's alone, like every page call that reaches them.
 Result<NodePtr> node_arg(const Invoke& call, std::string_view key = "rid") {
+  assert(on_main_thread());
   auto rid = need_u64(call, key);
   if (!rid) return rid.take_error();
   return ResourceTable::process().get_as<MenuNode>(*rid, "a menu or menu item");
 }
 
 Error lacks(const MenuNode& n, std::string_view what) {
-  return Error{"resource " + std::to_string(n.rid) + " is a " + std::string(n.kind()) + ", which has no " +
-               std::string(what)};
+  return Error{"resource " + std::to_string(n.rid) + " (" + std::string(n.kind()) + ") has no " + std::string(what)};
 }
 
 bool has_text(const MenuNode& n) { return n.menu_kind != MenuKind::Menu; }
@@ -42,7 +45,7 @@ Result<std::vector<NodePtr>> items_for(const Invoke& call, const MenuNode& paren
     auto item = ResourceTable::process().get_as<MenuNode>(id, "a menu item");
     if (!item) return item.take_error();
     if ((*item)->menu_kind == MenuKind::Menu)
-      return Error{"resource " + std::to_string(id) + " is a Menu, which cannot go inside another menu; use a Submenu"};
+      return Error{"resource " + std::to_string(id) + " (Menu) cannot go inside another menu; use a Submenu"};
     if ((*item)->contains(&parent)) return Error{"a menu cannot contain itself"};
     out.push_back(std::move(*item));
   }

@@ -1,5 +1,6 @@
 #include "webapp/core/native_window.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "webapp/core/command_table.h"
@@ -7,6 +8,7 @@
 namespace lx::webapp::core {
 
 Result<NativeWindow> native_of(const WindowHandle& handle) {
+  assert(on_main_thread());
   const auto& state = handle.state();
   if (!state || !state->window) return Error{"the window `" + (state ? state->label : std::string()) + "` no longer exists"};
   return NativeWindow{state, state->window, state->view};

@@ -40,7 +40,7 @@ class ResourceTable {
     auto r = get(id);
     if (!r) return Error{not_found(id)};
     auto typed = std::dynamic_pointer_cast<T>(r);
-    if (!typed) return Error{"resource " + std::to_string(id) + " is a " + std::string(r->kind()) + ", not " +
+    if (!typed) return Error{"resource " + std::to_string(id) + " (" + std::string(r->kind()) + ") is not " +
                              std::string(wanted)};
     return typed;
   }

@@ -50,6 +50,16 @@ GdkRectangle frame(const NativeWindow& w) {
   return r;
 }
 
+Json outer_position(const NativeWindow& w) {
+  GdkRectangle r = frame(w);
+  return physical_position(r.x, r.y, scale(w));
+}
+
+Json outer_size(const NativeWindow& w) {
+  GdkRectangle r = frame(w);
+  return physical_size(r.width, r.height, scale(w));
+}
+
 Json inner_size(const NativeWindow& w) {
   int width = 0, height = 0;
   gtk_window_get_size(w.window, &width, &height);
@@ -136,11 +146,9 @@ constexpr CommandRow kRows[] = {
     {"get_all_windows", "none -> string[] (labels, in creation order)", get_all_windows},
     {"scale_factor", "label? -> number", LX_QUERY(double(scale(w)))},
     {"inner_position", "label? -> {x, y} (client area on the screen)", LX_QUERY(inner_position(w))},
-    {"outer_position", "label? -> {x, y} (window frame on the screen)",
-     LX_QUERY(physical_position(frame(w).x, frame(w).y, scale(w)))},
+    {"outer_position", "label? -> {x, y} (window frame on the screen)", LX_QUERY(outer_position(w))},
     {"inner_size", "label? -> {width, height} (client area)", LX_QUERY(inner_size(w))},
-    {"outer_size", "label? -> {width, height} (with the frame)",
-     LX_QUERY(physical_size(frame(w).width, frame(w).height, scale(w)))},
+    {"outer_size", "label? -> {width, height} (with the frame)", LX_QUERY(outer_size(w))},
     {"is_fullscreen", "label? -> boolean", LX_QUERY(has_state(w, GDK_WINDOW_STATE_FULLSCREEN))},
     {"is_minimized", "label? -> boolean", LX_QUERY(has_state(w, GDK_WINDOW_STATE_ICONIFIED))},
     {"is_maximized", "label? -> boolean", LX_QUERY(has_state(w, GDK_WINDOW_STATE_MAXIMIZED))},
