@@ -3,12 +3,14 @@
 The scenario talks to the stand-in platform at https://app.lumox.example (its control
 endpoints), starts the real shell binary, and reads what the test panel reported.
 """
+import hashlib
 import json
 import os
 import signal
 import ssl
 import subprocess
 import sys
+import threading
 import time
 import urllib.request
 
@@ -55,6 +57,29 @@ def requests(path=None):
     return [r for r in got if path is None or r.get("path") == path]
 
 
+def reset():
+    """Forgets the stand-in's scripts, requests and reports."""
+    platform("/__control/reset", {})
+
+
+def page(path, html):
+    """Serves an HTML page at path (any host of the platform)."""
+    script(path, status=200, body=html, headers={"Content-Type": "text/html; charset=utf-8",
+                                                 "Cache-Control": "no-store"})
+
+
+def scenario_steps(*steps):
+    """Each later load of the test panel gets the next script; loads after the last get none."""
+    platform("/__control/script", [dict(path="/e2e/scenario.js", status=200, body=js, times=1,
+                                        headers={"Content-Type": "text/javascript"}) for js in steps])
+
+
+def release(name, once=False):
+    """Lets a page waiting in lxBarrier(name) go on; with once, only the first page that asks."""
+    script("/e2e/barrier/" + name, status=200, body="go", headers={"Cache-Control": "no-store"},
+           times=1 if once else None)
+
+
 def wait_for(what, probe, timeout=20.0, interval=0.1):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -74,6 +99,97 @@ def binary():
     return os.environ["LX_SHELL_BINARY"]
 
 
+# --- shared sign-in state, seen from outside the shell -------------------------------------------
+
+VAULT_ATTRS = ["service", "example.lumox.desktop.signin", "username", "shared",
+               "target", "default", "application", "lumox-shared-signin"]
+
+
+def store_record(text):
+    """Stores text as the shared record's secret, as another desktop shell of the user would."""
+    r = subprocess.run(["secret-tool", "store", "--label=lumox shared sign-in", *VAULT_ATTRS],
+                       input=text.encode(), capture_output=True, timeout=10)
+    check(r.returncode == 0, "secret-tool store failed: %s" % r.stderr.decode(errors="replace"))
+
+
+def read_record():
+    """The stored record's text, or None when there is none."""
+    r = subprocess.run(["secret-tool", "lookup", *VAULT_ATTRS], capture_output=True, timeout=10)
+    return r.stdout.decode() if r.returncode == 0 and r.stdout else None
+
+
+def record_json(user_id="u1", refresh_token="stored-refresh-token-0001", updated_at=1):
+    return json.dumps({"v": 1, "user_id": user_id, "refresh_token": refresh_token,
+                       "updated_at": updated_at}, separators=(",", ":"))
+
+
+def valid_record(text):
+    """The parsed record when text is a well-formed shared record, else None."""
+    try:
+        rec = json.loads(text)
+    except (TypeError, ValueError):
+        return None
+    ok = (isinstance(rec, dict) and rec.get("v") == 1 and isinstance(rec.get("user_id"), str)
+          and 1 <= len(rec["user_id"]) <= 64 and isinstance(rec.get("refresh_token"), str)
+          and 16 <= len(rec["refresh_token"]) <= 4096 and isinstance(rec.get("updated_at"), int))
+    return rec if ok else None
+
+
+def shared_dir(env=None):
+    """The shared sign-in directory the shell uses with this environment."""
+    env = os.environ if env is None else env
+    if env.get("LUMOX_SIGNIN_DIR"):
+        return env["LUMOX_SIGNIN_DIR"]
+    base = env.get("XDG_RUNTIME_DIR") or (env["TMPDIR"] if "TMPDIR" in env else "/tmp")
+    h = 0x84222325
+    for b in env.get("HOME", "").encode():
+        h = ((h ^ b) * 0x1b3) & 0xFFFFFFFF
+    return os.path.join(base, "lumox-signin-%08x" % h)
+
+
+def cli(*args, env=None, timeout=30):
+    """Runs the shell binary in a command-line mode: (exit status, stdout, stderr)."""
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    r = subprocess.run([binary(), *args], env=full_env, capture_output=True, timeout=timeout)
+    return r.returncode, r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
+
+
+def tool_runs(tool):
+    """The recorded argv lists of a stand-in tool (spd-say, xdg-open), oldest first."""
+    path = os.path.join(os.environ.get("LX_TEST_RECORD_DIR", "/tmp"), tool + ".log")
+    if not os.path.exists(path):
+        return []
+    runs, current = [], []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f.read().split("\n"):
+            if line == "--end--":
+                runs.append(current)
+                current = []
+            elif line or current:
+                current.append(line)
+    return runs
+
+
+def request_cookie(req, name):
+    """The value of cookie name in a recorded request, or None."""
+    for k, v in req.get("headers", []):
+        if k.lower() == "cookie":
+            for part in v.split(";"):
+                key, _, value = part.strip().partition("=")
+                if key == name:
+                    return value
+    return None
+
+
+def sha256_file(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
 class Shell:
     """One running shell process; its output goes to files that the test can read."""
 
@@ -84,8 +200,24 @@ class Shell:
         self.err_path = os.path.join(base, name + ".err")
         full_env = dict(os.environ)
         full_env.update(env or {})
+        self.started = time.monotonic()
         self.proc = subprocess.Popen([binary(), *args], env=full_env,
                                      stdout=open(self.out_path, "wb"), stderr=open(self.err_path, "wb"))
+        self.exited_at = None
+        self._waiter = threading.Thread(target=self._watch_exit, daemon=True)
+        self._waiter.start()
+
+    def _watch_exit(self):
+        self.proc.wait()
+        self.exited_at = time.time()
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def tree(self):
+        """This shell's process and all of its descendants (the web and network processes)."""
+        return process_tree(self.proc.pid)
 
     def stderr(self):
         with open(self.err_path, encoding="utf-8", errors="replace") as f:
@@ -101,6 +233,12 @@ class Shell:
         except subprocess.TimeoutExpired:
             return None
 
+    def kill(self):
+        """SIGKILL to the shell process alone, as a crash would end it."""
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
     def stop(self):
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
@@ -115,6 +253,51 @@ class Shell:
         self.stop()
         if exc[0] is not None:
             sys.stderr.write("--- %s stderr ---\n%s\n" % (self.name, self.stderr()))
+
+
+def process_tree(root):
+    """root and its descendants, from /proc (parents before children)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        ppid = int(stat.rsplit(")", 1)[1].split()[1])
+        children.setdefault(ppid, []).append(int(entry))
+    out, todo = [], [root]
+    while todo:
+        pid = todo.pop(0)
+        out.append(pid)
+        todo.extend(sorted(children.get(pid, [])))
+    return out
+
+
+def shells_running(marker):
+    """Pids of shell processes whose command line holds marker (e.g. a second process's address)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                argv = f.read().split(b"\0")
+        except OSError:
+            continue
+        if argv and os.path.basename(argv[0].decode(errors="replace")) == os.path.basename(binary()) \
+                and any(marker.encode() in a for a in argv[1:]):
+            found.append(int(entry))
+    return found
+
+
+def screenshot(path):
+    """The whole X screen as a PNG (ImageMagick's import)."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    r = subprocess.run(["import", "-window", "root", path], capture_output=True, timeout=30)
+    check(r.returncode == 0 and os.path.getsize(path) > 0, "import failed: %s" % r.stderr.decode(errors="replace"))
 
 
 def x_windows():
