@@ -146,6 +146,10 @@ struct Client::State {
     set(CURLOPT_ERRORBUFFER, error_buffer);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_FOLLOWLOCATION, 0L);
+    // One connection per request: on a reused connection that closes without a reply libcurl
+    // sends the request again, and a one-time ticket must never be sent twice.
+    set(CURLOPT_FRESH_CONNECT, 1L);
+    set(CURLOPT_FORBID_REUSE, 1L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
