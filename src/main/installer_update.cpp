@@ -90,6 +90,18 @@ lx::Status make_directories(const std::string& path) {
   return lx::ok_status();
 }
 
+// The download directory sits in a temporary directory that other users can write to: one
+// that another user made first (or a symlink planted in its place) would let them swap the
+// installer before it is started, so only a real directory of our own is used.
+lx::Status check_own_directory(const std::string& dir) {
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) return lx::Error{lx::sys::last_os_error()};
+  if (S_ISLNK(st.st_mode)) return lx::Error{lx::sys::os_error_text(ELOOP)};
+  if (!S_ISDIR(st.st_mode)) return lx::Error{lx::sys::os_error_text(ENOTDIR)};
+  if (st.st_uid != ::geteuid()) return lx::Error{lx::sys::os_error_text(EACCES)};
+  return lx::ok_status();
+}
+
 // Opens the download's file with the given extra flags, refusing anything but a regular file.
 lx::Result<int> open_regular(const std::string& path, int flags, mode_t mode = 0) {
   int fd = ::open(path.c_str(), flags | kSafeOpenFlags, mode);
@@ -167,6 +179,7 @@ lx::Result<std::string> begin_update(DownloadSlot& slot, std::string_view filena
 
   std::string dir = update_directory();
   if (auto made = make_directories(dir); !made) return made.take_error();
+  if (auto ours = check_own_directory(dir); !ours) return ours.take_error();
   std::string path = join_path(dir, *name);
   {
     auto fd = open_regular(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);

@@ -254,6 +254,27 @@ TEST_F(UpdateRoad, PlantedSymlinksAreNotFollowed) {
   EXPECT_EQ(i.error(), "incomplete download");
 }
 
+TEST_F(UpdateRoad, ForeignOrPlantedDownloadDirectoryIsRefused) {
+  // A symlink in the directory's place: refused, and nothing lands where it points.
+  const fs::path elsewhere = tmp_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_symlink(elsewhere, dir_);
+  auto begun = lumox::begin_update(slot_, "a.deb", 0);
+  ASSERT_FALSE(begun.ok());
+  EXPECT_EQ(begun.error(), "Too many levels of symbolic links (os error 40)");
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+
+  // A directory that another user made first: refused.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a directory owned by another user";
+  fs::remove(dir_);
+  fs::create_directories(dir_);
+  ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+  begun = lumox::begin_update(slot_, "a.deb", 0);
+  ASSERT_FALSE(begun.ok());
+  EXPECT_EQ(begun.error(), "Permission denied (os error 13)");
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
 TEST_F(UpdateRoad, MissingFileIsNotCreatedByAChunk) {
   ASSERT_TRUE(lumox::begin_update(slot_, "gone.deb", 0).ok());
   fs::remove(dir_ / "gone.deb");
