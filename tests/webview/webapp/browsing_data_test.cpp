@@ -1,12 +1,8 @@
 // Website data of the one data manager: cookies land in the SQLite store under the application's
 // identifier, and clearing all browsing data removes them.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,54 +13,6 @@
 namespace webapp_test {
 namespace {
 
-// A tiny HTTP server: /set answers with a cookie, every other path with a page that shows
-// document.cookie as its title.
-class CookieServer {
- public:
-  CookieServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 16) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~CookieServer() {
-    stop_ = true;
-    shutdown(fd_, SHUT_RDWR);
-    close(fd_);
-    if (thread_.joinable()) thread_.join();
-  }
-  int port() const { return port_; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
- private:
-  void serve() {
-    while (!stop_) {
-      int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
-      char buf[4096];
-      ssize_t n = read(c, buf, sizeof buf - 1);
-      std::string request(buf, n > 0 ? size_t(n) : 0);
-      bool set = request.rfind("GET /set ", 0) == 0;
-      std::string body = "<!doctype html><script>document.title = 'cookie:' + document.cookie;</script>";
-      std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                         std::to_string(body.size()) + "\r\n";
-      if (set) head += "Set-Cookie: lxcookie=kept; Max-Age=3600; Path=/\r\n";
-      std::string response = head + "\r\n" + body;
-      (void)!write(c, response.data(), response.size());
-      close(c);
-    }
-  }
-  int fd_ = -1, port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -73,7 +21,12 @@ std::string read_file(const std::string& path) {
 }
 
 TEST(BrowsingData, CookiesAreStoredUnderTheIdentifierAndClearedByClearAll) {
-  CookieServer server;
+  // /set answers with a cookie; /check shows document.cookie as its title.
+  TinyHttpServer server([](const std::string& path) {
+    std::string body = "<!doctype html><script>document.title = 'cookie:' + document.cookie;</script>";
+    std::string head = path == "/set" ? "Set-Cookie: lxcookie=kept; Max-Age=3600; Path=/\r\n" : "";
+    return TinyHttpServer::Response{head, body};
+  });
   ASSERT_NE(server.port(), 0);
   std::string store = std::string(getenv("XDG_DATA_HOME")) + "/example.lumox.test.webapp/cookies.sqlite";
   Harness h;

@@ -1,6 +1,9 @@
 #include "harness.h"
 
 #include <brotli/encode.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -100,6 +103,48 @@ int Harness::run(lx::webapp::BuiltinContext context) {
   if (getenv("LX_TEST_SHOW_REPORTS"))
     for (const auto& [name, value] : reports) fprintf(stderr, "report %s = %s\n", name.c_str(), value.dump().c_str());
   return code;
+}
+
+TinyHttpServer::TinyHttpServer(std::function<Response(const std::string& path)> respond)
+    : respond_(std::move(respond)) {
+  fd_ = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 16) != 0 ||
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    return;
+  port_ = ntohs(a.sin_port);
+  thread_ = std::thread([this] { serve(); });
+}
+
+TinyHttpServer::~TinyHttpServer() {
+  stop_ = true;
+  shutdown(fd_, SHUT_RDWR);
+  close(fd_);
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string TinyHttpServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void TinyHttpServer::serve() {
+  while (!stop_) {
+    int c = accept(fd_, nullptr, nullptr);
+    if (c < 0) return;
+    char buf[8192];
+    ssize_t n = read(c, buf, sizeof buf);
+    std::string request(buf, n > 0 ? size_t(n) : 0);
+    std::string path;
+    if (request.rfind("GET ", 0) == 0) path = request.substr(4, request.find(' ', 4) - 4);
+    Response r = respond_(path);
+    std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                           std::to_string(r.body.size()) + "\r\n" + r.extra_headers + "\r\n" + r.body;
+    (void)!write(c, response.data(), response.size());
+    close(c);
+  }
 }
 
 void poll_until(std::function<bool()> pred, std::function<void(bool)> then, int limit_ms) {

@@ -1,10 +1,12 @@
 // Running a real application of the web-view layer inside a test: pages served from the asset
 // scheme, a grant table of local grants, a page-to-test report channel and a watchdog.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "webapp/app.h"
@@ -49,6 +51,26 @@ struct Harness {
 
   // Builds and runs the app to its end; gives run()'s code (99 when the watchdog fired).
   int run(lx::webapp::BuiltinContext context);
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 for pages from "elsewhere"; one response per connection.
+class TinyHttpServer {
+ public:
+  struct Response {
+    std::string extra_headers;  // each ending in \r\n
+    std::string body;           // served as text/html
+  };
+  explicit TinyHttpServer(std::function<Response(const std::string& path)> respond);
+  ~TinyHttpServer();
+  int port() const { return port_; }
+  std::string url(const std::string& path) const;
+
+ private:
+  void serve();
+  std::function<Response(const std::string&)> respond_;
+  int fd_ = -1, port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 // Calls `then` on the main loop once `pred` holds, checking every 20 ms (false after `limit_ms`).

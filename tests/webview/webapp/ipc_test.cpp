@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <thread>
 
 #include "harness.h"
@@ -130,6 +131,44 @@ TEST(PageCalls, MessagesWithoutTheWindowsKeyAreRefusedAndNeverDispatched) {
   EXPECT_EQ(h.reports["raw"], Json::array({refused, refused, no_command, refused}));
   EXPECT_EQ(h.calls.count("echo"), 0u);
   EXPECT_EQ(h.reports["swapped"], "object");
+}
+
+TEST(PageCalls, ADroppedCallStillSettlesAndALateReplyToAClosedWindowIsHarmless) {
+  Harness h;
+  std::atomic<bool> late_sent{false};
+  h.setup = [](AppHandle& app) -> lx::Status {
+    auto s = open_main(app);
+    if (!s.ok()) return s;
+    WindowConfig other;
+    other.label = "w-2";
+    other.url = {WindowUrl::Kind::Asset, "idle.html"};
+    auto w = app.build_window(other);
+    return w ? lx::ok_status() : w.take_error();
+  };
+  h.commands["drop"] = [](Invoke&) { return true; };  // takes the call and never answers
+  h.commands["later"] = [&](Invoke& call) {
+    call.app().runtime().spawn([&, call = std::move(call)]() mutable {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      call.resolve("too late");
+      late_sent = true;
+    });
+    return true;
+  };
+  h.on_done = [&](AppHandle& app) {
+    (void)app.get_window("main")->close();
+    poll_until([&] { return late_sent.load(); }, [app](bool) {
+      poll_until([] { return false; }, [app](bool) { (void)app.exit(0); }, 200);
+    });
+  };
+  std::string script = R"JS(
+    await report('dropped', await invoke('drop').then(() => 'resolved', e => e));
+    invoke('later');
+    await done();
+  )JS";
+  Pages pages = {{"/index.html", page(script)}, {"/idle.html", "<!doctype html>"}};
+  ASSERT_EQ(h.run(make_context(pages, local_grants({"report", "done", "drop", "later"}))), 0);
+  EXPECT_EQ(h.reports["dropped"], "command drop ended without a reply");
+  EXPECT_TRUE(late_sent);
 }
 
 // A listening socket that never answers: a navigation to it stays pending.

@@ -32,6 +32,8 @@ TEST(Windows, OpenWithLabelTitleMaximizedAndMinimumSize) {
   Harness h;
   std::string built_twice;
   std::string title;
+  int icon_width = 0;
+  std::shared_ptr<int> managed;
   bool maximized = false;
   int width = 0, height = 0;
   h.setup = [&](AppHandle& app) -> lx::Status {
@@ -43,6 +45,9 @@ TEST(Windows, OpenWithLabelTitleMaximizedAndMinimumSize) {
     if (!w) return w.take_error();
     auto again = app.build_window(c);
     built_twice = again.ok() ? "built" : again.error();
+    app.manage<int>(1);
+    app.manage<int>(2);  // the first value of a type stays
+    managed = app.state<int>();
     return lx::ok_status();
   };
   h.on_done = [&](AppHandle& app) {
@@ -53,6 +58,8 @@ TEST(Windows, OpenWithLabelTitleMaximizedAndMinimumSize) {
     w->with_native([&, app](void* gw, void*) {
       auto* window = GTK_WINDOW(gw);
       title = gtk_window_get_title(window);
+      GdkPixbuf* icon = gtk_window_get_icon(window);
+      icon_width = icon ? gdk_pixbuf_get_width(icon) : 0;
       poll_until([window] { return gtk_window_is_maximized(window); }, [&, window, app](bool ok) {
         maximized = ok;
         gtk_window_unmaximize(window);
@@ -67,8 +74,14 @@ TEST(Windows, OpenWithLabelTitleMaximizedAndMinimumSize) {
       });
     });
   };
-  ASSERT_EQ(h.run(make_context({{"/index.html", page("await done();")}}, local_grants(kCommands))), 0);
+  auto context = make_context({{"/index.html", page("await done();")}}, local_grants(kCommands));
+  static const uint8_t kPixels[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 0};
+  context.default_window_icon = {kPixels, 2, 2};
+  ASSERT_EQ(h.run(std::move(context)), 0);
   EXPECT_EQ(built_twice, "a window with label `main` already exists");
+  EXPECT_EQ(icon_width, 2);
+  ASSERT_TRUE(managed);
+  EXPECT_EQ(*managed, 1);
   EXPECT_EQ(title, "Task League test");
   EXPECT_TRUE(maximized);
   EXPECT_GE(width, 480);
@@ -197,6 +210,96 @@ TEST(Windows, OperationsWorkFromAnotherThreadAndExitGivesRunsCode) {
   EXPECT_EQ(seen_url, "lumox-asset://localhost/index.html");
   EXPECT_EQ(title, "set from a worker");
   EXPECT_EQ(label_error, "a window with label `w-1` already exists");
+}
+
+TEST(Windows, RemotePagesCanNeitherFrameNorOpenAssetPages) {
+  TinyHttpServer server([](const std::string& path) {
+    if (path == "/frame")
+      return TinyHttpServer::Response{"", R"(<!doctype html><body><script>
+        let framed = false;
+        addEventListener('message', e => { if (e.data === 'asset-loaded') framed = true; });
+        const f = document.createElement('iframe');
+        f.src = 'lumox-asset://localhost/child.html';
+        document.body.appendChild(f);
+        setTimeout(() => { document.title = framed ? 'framed' : 'not-framed'; }, 800);
+      </script></body>)"};
+    return TinyHttpServer::Response{"", R"(<!doctype html><script>
+        location.href = 'lumox-asset://localhost/child.html';
+        setTimeout(() => { document.title = 'stayed'; }, 800);
+      </script>)"};
+  });
+  Harness h;
+  std::string framed, opened, url_after;
+  h.setup = [&](AppHandle& app) -> lx::Status {
+    WindowConfig c;
+    c.label = "main";
+    c.url = {WindowUrl::Kind::External, server.url("/frame")};
+    auto w = app.build_window(c);
+    if (!w) return w.take_error();
+    w->with_native([&, w = *w, app](void*, void* v) {
+      auto* view = WEBKIT_WEB_VIEW(v);
+      auto title = [view] { const char* t = webkit_web_view_get_title(view); return std::string(t ? t : ""); };
+      poll_until([=] { return title() == "framed" || title() == "not-framed"; }, [&, title, w, app](bool) {
+        framed = title();
+        (void)w.navigate(server.url("/open"));
+        poll_until([=] { return title() == "stayed" || title() == "asset-child"; }, [&, title, w, app](bool) {
+          opened = title();
+          url_after = w.url().value();
+          (void)app.exit(0);
+        });
+      });
+    });
+    return lx::ok_status();
+  };
+  std::string child = "<!doctype html><script>document.title = 'asset-child';"
+                      "if (parent !== window) parent.postMessage('asset-loaded', '*');</script>";
+  ASSERT_EQ(h.run(make_context({{"/child.html", child}}, local_grants(kCommands))), 0);
+  EXPECT_EQ(framed, "not-framed");
+  EXPECT_EQ(opened, "stayed");
+  EXPECT_EQ(url_after, server.url("/open"));
+}
+
+TEST(Windows, ResizeEventsAndEventsToOneWindow) {
+  Harness h;
+  int resized = 0, ready = 0;
+  std::thread worker;
+  h.commands["check"] = [&](Invoke& call) {
+    call.resolve(nullptr);
+    if (++ready < 2) return true;
+    AppHandle app = call.app();
+    worker = std::thread([&, app] {
+      auto main = *app.get_window("main");
+      EXPECT_TRUE(main.set_inner_size({520, 410}).ok());
+      EXPECT_TRUE(app.emit_to("w-2", "hello", 7).ok());
+      EXPECT_FALSE(app.emit_to("nobody", "hello", 7).ok());
+    });
+    return true;
+  };
+  h.setup = [&](AppHandle& app) -> lx::Status {
+    auto a = app.build_window(asset_window("main", "a.html"));
+    if (!a) return a.take_error();
+    a->on_event([&](const lx::webapp::WindowEvent& e) { resized += e.kind == WindowEventKind::Resized; });
+    auto b = app.build_window(asset_window("w-2", "b.html"));
+    return b ? lx::ok_status() : b.take_error();
+  };
+  // Each page reports what reached it; b ends the run once its event came and a had time to see one.
+  auto listener = [](const std::string& name) {
+    return page("await shell.event.listen('hello', async (e) => { await report('" + name + "', e.payload);"
+                " if ('" + name + "' === 'b') { await new Promise(r => setTimeout(r, 300)); await done(); } });"
+                " await invoke('check');");
+  };
+  int resized_at_end = 0;
+  h.on_done = [&](AppHandle& app) {
+    poll_until([&] { return resized > 0; }, [&, app](bool) {
+      resized_at_end = resized;
+      (void)app.exit(0);
+    });
+  };
+  ASSERT_EQ(h.run(make_context({{"/a.html", listener("a")}, {"/b.html", listener("b")}}, local_grants(kCommands))), 0);
+  worker.join();
+  EXPECT_EQ(h.reports["b"], 7);
+  EXPECT_EQ(h.reports.count("a"), 0u);
+  EXPECT_GT(resized_at_end, 0);
 }
 
 TEST(Windows, FailedSetupEndsRunWith101AndItsMessage) {
