@@ -1,6 +1,14 @@
-// The shell's page API: window.__LX_SHELL__ with core.invoke and event.listen.
-// Injected first into the top frame of every window at document start. The invoke key below is
-// filled in per window and lives only inside this closure: a message without it is refused.
+// The shell's page API, injected first into the top frame of every window at document start.
+//
+//   window.__LX_SHELL__.core.invoke(cmd, args) -> Promise
+//     args: a JSON-serialisable value (default {}), or an ArrayBuffer / typed array for a raw
+//     byte payload. Resolves with the command's JSON reply; rejects with the error text itself,
+//     a plain string (never an Error object).
+//   window.__LX_SHELL__.event.listen(name, handler) -> Promise<unlisten function>
+//     handler gets {event, payload} for every event the shell sends to this page.
+//
+// The object is frozen and cannot be replaced. The invoke key below is filled in per window and
+// lives only inside this closure: a message on the channel without it is refused.
 (function () {
   'use strict';
   if (window.top !== window || Object.prototype.hasOwnProperty.call(window, '__LX_SHELL__')) return;
