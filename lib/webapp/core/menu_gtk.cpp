@@ -88,7 +88,7 @@ void push_model(MenuBinding& b) {
 void on_widget_destroy(GtkWidget*, gpointer data) { static_cast<MenuBinding*>(data)->unlink(); }
 void free_binding(gpointer data, GClosure*) { delete static_cast<MenuBinding*>(data); }
 
-MenuBinding* bind(GtkWidget* widget, const std::shared_ptr<MenuNode>& node, const std::shared_ptr<PopupContext>& ctx) {
+MenuBinding* bind_widget(GtkWidget* widget, const std::shared_ptr<MenuNode>& node, const std::shared_ptr<PopupContext>& ctx) {
   auto* b = new MenuBinding{node, ctx, widget};
   node->live.push_back(b);
   g_signal_connect_data(widget, "destroy", G_CALLBACK(on_widget_destroy), b, free_binding, GConnectFlags(0));
@@ -151,12 +151,12 @@ GtkWidget* build_menu(const std::shared_ptr<MenuNode>& node, const std::shared_p
 GtkWidget* build_item(const std::shared_ptr<MenuNode>& node, const std::shared_ptr<PopupContext>& ctx) {
   if (node->menu_kind == MenuKind::Predefined && node->predefined == Predefined::Separator) {
     GtkWidget* separator = gtk_separator_menu_item_new();
-    bind(separator, node, ctx);
+    bind_widget(separator, node, ctx);
     gtk_widget_show(separator);
     return separator;
   }
   GtkWidget* item = node->menu_kind == MenuKind::Check ? gtk_check_menu_item_new() : gtk_menu_item_new();
-  MenuBinding* b = bind(item, node, ctx);
+  MenuBinding* b = bind_widget(item, node, ctx);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   if (node->menu_kind == MenuKind::Icon) {
     b->image = gtk_image_new();
@@ -233,7 +233,7 @@ Status popup_menu(const std::shared_ptr<MenuNode>& node, const NativeWindow& w, 
 
   auto ctx = std::make_shared<PopupContext>(PopupContext{app, w.state});
   GtkWidget* menu = build_menu(node, ctx);
-  bind(menu, node, ctx);
+  bind_widget(menu, node, ctx);
   g_object_set_data(G_OBJECT(menu), kPopupMark, GINT_TO_POINTER(1));
   gtk_menu_attach_to_widget(GTK_MENU(menu), window, nullptr);
   // The menu is not a child of the window: it must not outlive it.

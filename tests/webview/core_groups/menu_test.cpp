@@ -193,7 +193,8 @@ TEST(CoreMenu, ModelCommandsAnswerAndRejectClearly) {
 TEST(CoreMenu, PopupItemsActivateAndSendTheMenuEvent) {
   CoreRun run;
   std::vector<std::string> bus_events;
-  Json live_before, live_after;
+  Json live_before, live_after, live_appended;
+  guint popups_after_second = 0, popups_after_close = 99;
   run.after_setup = [&](AppHandle& app) {
     app.listen("lumox://menu-event", [&](const Json& payload) { bus_events.push_back(payload.dump()); });
   };
@@ -215,6 +216,16 @@ TEST(CoreMenu, PopupItemsActivateAndSendTheMenuEvent) {
             return G_SOURCE_REMOVE;
           },
           menu);
+    } else if (name == "appended") {
+      live_appended = describe_items(menu);
+    } else if (name == "again") {
+      auto w = app.get_window("main");
+      popups_after_second = g_list_length(gtk_menu_get_for_attach_widget(GTK_WIDGET(w->state()->window)));
+    } else if (name == "closing") {
+      gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));  // as a click outside the menu would
+    } else if (name == "closed") {
+      auto w = app.get_window("main");
+      popups_after_close = g_list_length(gtk_menu_get_for_attach_widget(GTK_WIDGET(w->state()->window)));
     }
   };
   run.script = R"JS(
@@ -240,6 +251,15 @@ TEST(CoreMenu, PopupItemsActivateAndSendTheMenuEvent) {
     await until(() => seen.length >= 2);
     await report('seen', {ok: true, value: seen});
     await report('checked', await call('plugin:menu|is_checked', {rid: check}));
+    const late = await rid({kind: 'MenuItem', text: 'Late'});
+    await report('appended', await call('plugin:menu|append', {rid: menu, items: [late]}));
+    await call('plugin:menu|popup', {rid: menu});
+    await report('again', {ok: true});
+    await report('closing', {ok: true});
+    await sleep(200);
+    await report('closed', {ok: true});
+    // The model goes on without widgets.
+    await report('after_close', await call('plugin:menu|set_text', {rid: hello, text: 'After'}));
     await report('bad_popup', await call('plugin:menu|popup', {rid: hello}));
     await report('hello_rid', {ok: true, value: hello});
     await report('half_point', await call('plugin:menu|popup', {rid: menu, x: 3}));
@@ -259,6 +279,13 @@ TEST(CoreMenu, PopupItemsActivateAndSendTheMenuEvent) {
   EXPECT_EQ(bus_events, (std::vector<std::string>{"\"hello\"", "\"toggle\""}));
   EXPECT_EQ(run.result("seen")["value"], (Json{"hello", "toggle"}));
   EXPECT_EQ(run.result("checked")["value"], true);
+  EXPECT_EQ(run.result("appended"), (Json{{"ok", true}, {"value", nullptr}}));
+  ASSERT_EQ(live_appended.size(), 6u) << live_appended.dump();
+  EXPECT_EQ(live_appended[5]["text"], "Late");
+  EXPECT_EQ(live_appended[1]["checked"], true) << "the activation checked the item";
+  EXPECT_EQ(popups_after_second, 1u) << "a second popup replaces the first";
+  EXPECT_EQ(popups_after_close, 0u) << "a closed popup is gone";
+  EXPECT_EQ(run.result("after_close"), (Json{{"ok", true}, {"value", nullptr}}));
   EXPECT_EQ(run.result("bad_popup")["error"], "resource " + run.result("hello_rid")["value"].dump() + " (MenuItem) has no items");
   EXPECT_EQ(run.result("half_point")["error"], "popup takes both `x` and `y`, or neither");
   EXPECT_EQ(run.result("popup_other")["error"], "no window with label `nope`");
