@@ -203,6 +203,7 @@ const std::set<std::string> kKnownFailures = {
 };
 
 TEST(UrlPatternWpt, PatternTestData) {
+  if (!test::wpt_available("urlpatterntestdata.json")) GTEST_SKIP() << "no web-platform-tests data at " LX_WPT_DIR;
   const json data = test::load_wpt("urlpatterntestdata.json");
   ASSERT_TRUE(data.is_array());
   int cases = 0, passed = 0, refused = 0;

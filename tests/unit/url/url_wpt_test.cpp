@@ -66,6 +66,7 @@ std::string escaped(const std::string& s) {
 }
 
 TEST(UrlWpt, UrlTestData) {
+  if (!test::wpt_available("urltestdata.json")) GTEST_SKIP() << "no web-platform-tests data at " LX_WPT_DIR;
   const json data = test::load_wpt("urltestdata.json");
   ASSERT_TRUE(data.is_array());
   int cases = 0, passed = 0;
@@ -89,6 +90,7 @@ TEST(UrlWpt, UrlTestData) {
 }
 
 TEST(UrlWpt, ToAscii) {
+  if (!test::wpt_available("toascii.json")) GTEST_SKIP() << "no web-platform-tests data at " LX_WPT_DIR;
   const json data = test::load_wpt("toascii.json");
   ASSERT_TRUE(data.is_array());
   int cases = 0, passed = 0;

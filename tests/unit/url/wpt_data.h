@@ -49,6 +49,11 @@ inline std::string replace_lone_surrogates(const std::string& text) {
   return out;
 }
 
+// The data lives outside the project; a checkout without it skips these tests.
+inline bool wpt_available(const std::string& name) {
+  return std::ifstream(std::string(LX_WPT_DIR) + "/" + name).good();
+}
+
 inline nlohmann::json load_wpt(const std::string& name) {
   std::ifstream in(std::string(LX_WPT_DIR) + "/" + name);
   std::stringstream ss;
