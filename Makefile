@@ -9,15 +9,16 @@ CMAKE_FLAGS ?=
 all: build
 
 $(BUILD)/CMakeCache.txt:
+	@tools/bootstrap
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 build: $(BUILD)/CMakeCache.txt
 	@tools/bootstrap
 	cmake --build $(BUILD) -j$(JOBS)
 
-run:
+run: $(BUILD)/CMakeCache.txt
 	@tools/bootstrap
-	@$(MAKE) --no-print-directory build
+	cmake --build $(BUILD) -j$(JOBS) --target lumox-task-league
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "make run: no display found; starting the shell under xvfb-run"; \
 	  xvfb-run -a $(BUILD)/lumox-task-league $(ARGS); \
