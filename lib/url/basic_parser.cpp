@@ -1,5 +1,9 @@
 #include "url/basic_parser.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "sys/text.h"
@@ -10,6 +14,46 @@ namespace lx::url {
 namespace {
 
 constexpr int kEof = -1;
+
+// Characters the states stop at, one bit each, so that a run of ordinary characters is found
+// with one table look-up per byte.
+enum : uint8_t { kSlash = 1, kBackslash = 2, kQuestion = 4, kHash = 8, kColon = 16, kBracket = 32, kAt = 64 };
+constexpr std::array<uint8_t, 256> make_stop_table() {
+  std::array<uint8_t, 256> t{};
+  t['/'] = kSlash;
+  t['\\'] = kBackslash;
+  t['?'] = kQuestion;
+  t['#'] = kHash;
+  t[':'] = kColon;
+  t['['] = kBracket;
+  t[']'] = kBracket;
+  t['@'] = kAt;
+  return t;
+}
+constexpr std::array<uint8_t, 256> kStop = make_stop_table();
+
+// Whether any byte is a tab or newline (bit 0) or not ASCII (bit 1), eight bytes at a time.
+unsigned scan_input(std::string_view s) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  auto has_byte = [](uint64_t x, uint64_t v) {
+    const uint64_t y = x ^ (v * kOnes);
+    return ((y - kOnes) & ~y & kHigh) != 0;
+  };
+  unsigned flags = 0;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    if (x & kHigh) flags |= 2;
+    if (has_byte(x, '\t') || has_byte(x, '\n') || has_byte(x, '\r')) flags |= 1;
+  }
+  for (; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= 0x80) flags |= 2;
+    if (b == '\t' || b == '\n' || b == '\r') flags |= 1;
+  }
+  return flags;
+}
 
 bool is_c0_or_space(unsigned char c) { return c <= 0x20; }
 bool is_tab_or_newline(unsigned char c) { return c == '\t' || c == '\n' || c == '\r'; }
@@ -57,6 +101,7 @@ class Parser {
   Parser(std::string_view input, const Url* base, Url& url, ParserState override_state)
       : in_(input), base_(base), url_(url), override_(override_state) {
     state_ = override_ == ParserState::None ? ParserState::SchemeStart : override_;
+    special_ = is_special_scheme(url_.scheme);
   }
 
   Status run();
@@ -67,7 +112,35 @@ class Parser {
     const auto next = static_cast<size_t>(p_ + 1);
     return next <= in_.size() ? in_.substr(next) : std::string_view();
   }
-  bool special() const { return is_special_scheme(url_.scheme); }
+  bool special() const { return special_; }
+  // The host read so far (it is always one stretch of the input); resets for the next one.
+  std::string_view host_text() {
+    if (host_start_ < 0) return {};
+    const auto start = static_cast<size_t>(host_start_);
+    host_start_ = -1;
+    return in_.substr(start, static_cast<size_t>(p_) - start);
+  }
+  void set_scheme(std::string scheme) {
+    url_.scheme = std::move(scheme);
+    special_ = is_special_scheme(url_.scheme);
+  }
+  // Roughly how many path segments are left, to size the path once.
+  size_t segments_ahead() const {
+    size_t count = 1;
+    for (size_t i = static_cast<size_t>(std::max(p_, 0L)); i < in_.size(); ++i) {
+      const char c = in_[i];
+      if (c == '?' || c == '#') break;
+      count += (c == '/' || (c == '\\' && special_)) ? 1 : 0;
+    }
+    return count;
+  }
+  // Where the authority, or the host and port, ends: at / ? # (and \ when special).
+  size_t authority_end(size_t from) const {
+    const uint8_t stop = kSlash | kQuestion | kHash | (special_ ? kBackslash : 0);
+    size_t i = from;
+    while (i < in_.size() && !(kStop[static_cast<unsigned char>(in_[i])] & stop)) ++i;
+    return i;
+  }
   bool overridden() const { return override_ != ParserState::None; }
 
   std::string_view in_;
@@ -76,7 +149,9 @@ class Parser {
   ParserState override_;
   ParserState state_;
   std::string buffer_;
-  bool at_sign_seen_ = false, inside_brackets_ = false, password_token_seen_ = false;
+  long host_start_ = -1;  // the host and hostname states read one stretch of input, from here
+  bool inside_brackets_ = false;
+  bool special_ = false;
   long p_ = 0;
 };
 
@@ -103,14 +178,23 @@ Status Parser::run() {
       case ParserState::Scheme:
         if (c != kEof && (is_ascii_alpha(static_cast<unsigned char>(c)) || is_ascii_digit(static_cast<unsigned char>(c)) ||
                           c == '+' || c == '-' || c == '.')) {
-          buffer_.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
+          // The whole run of scheme characters at once.
+          long end = p_ + 1;
+          while (end < n) {
+            const auto b = static_cast<unsigned char>(in_[static_cast<size_t>(end)]);
+            if (!(is_ascii_alpha(b) || is_ascii_digit(b) || b == '+' || b == '-' || b == '.')) break;
+            ++end;
+          }
+          for (long i = p_; i < end; ++i)
+            buffer_.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(in_[static_cast<size_t>(i)]))));
+          p_ = end - 1;
         } else if (c == ':') {
           if (overridden()) {
             if (is_special_scheme(url_.scheme) != is_special_scheme(buffer_)) return ok_status();
             if ((includes_credentials(url_) || url_.port) && buffer_ == "file") return ok_status();
             if (url_.scheme == "file" && url_.host && url_.host->empty()) return ok_status();
           }
-          url_.scheme = std::move(buffer_);
+          set_scheme(std::move(buffer_));
           buffer_.clear();
           if (overridden()) {
             if (url_.port && *url_.port == default_port(url_.scheme)) url_.port.reset();
@@ -142,7 +226,7 @@ Status Parser::run() {
       case ParserState::NoScheme:
         if (!base_ || (base_->opaque_path && c != '#')) return Error{"relative URL without a base"};
         if (base_->opaque_path && c == '#') {
-          url_.scheme = base_->scheme;
+          set_scheme(base_->scheme);
           url_.path = base_->path;
           url_.opaque_path = true;
           url_.query = base_->query;
@@ -177,7 +261,7 @@ Status Parser::run() {
         break;
 
       case ParserState::Relative:
-        url_.scheme = base_->scheme;
+        set_scheme(base_->scheme);
         if (c == '/') {
           state_ = ParserState::RelativeSlash;
         } else if (special() && c == '\\') {
@@ -236,28 +320,28 @@ Status Parser::run() {
         }
         break;
 
-      case ParserState::Authority:
-        if (c == '@') {
-          if (at_sign_seen_) buffer_.insert(0, "%40");
-          at_sign_seen_ = true;
-          for (size_t i = 0; i < buffer_.size(); ++i) {
-            if (buffer_[i] == ':' && !password_token_seen_) {
-              password_token_seen_ = true;
-              continue;
-            }
-            percent_encode_append(password_token_seen_ ? url_.password : url_.username,
-                                  std::string_view(buffer_).substr(i, 1), EncodeSet::Userinfo);
-          }
-          buffer_.clear();
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
-          if (at_sign_seen_ && buffer_.empty()) return Error{"credentials without a host"};
-          p_ -= static_cast<long>(buffer_.size()) + 1;
-          buffer_.clear();
-          state_ = ParserState::Host;
-        } else {
-          buffer_.push_back(static_cast<char>(c));
+      case ParserState::Authority: {
+        // Everything up to the last "@" before the end of the authority is user information:
+        // "@" signs before it become "%40" (the user-info set encodes them) and the first ":"
+        // splits user name from password.
+        const size_t from = static_cast<size_t>(p_);
+        const size_t end = authority_end(from);
+        const std::string_view authority = in_.substr(from, end - from);
+        const size_t at_sign = authority.rfind('@');
+        size_t host_start = from;
+        if (at_sign != std::string_view::npos) {
+          const std::string_view info = authority.substr(0, at_sign);
+          const size_t colon = info.find(':');
+          percent_encode_append(url_.username, info.substr(0, colon), EncodeSet::Userinfo);
+          if (colon != std::string_view::npos)
+            percent_encode_append(url_.password, info.substr(colon + 1), EncodeSet::Userinfo);
+          if (at_sign + 1 == authority.size()) return Error{"credentials without a host"};
+          host_start = from + at_sign + 1;
         }
+        p_ = static_cast<long>(host_start) - 1;
+        state_ = ParserState::Host;
         break;
+      }
 
       case ParserState::Host:
       case ParserState::Hostname:
@@ -265,27 +349,38 @@ Status Parser::run() {
           --p_;
           state_ = ParserState::FileHost;
         } else if (c == ':' && !inside_brackets_) {
-          if (buffer_.empty()) return Error{"empty host"};
+          const std::string_view text = host_text();
+          if (text.empty()) return Error{"empty host"};
           if (override_ == ParserState::Hostname) return Error{"unexpected port"};
-          auto host = parse_host_serialized(buffer_, !special());
+          auto host = parse_host_serialized(text, !special());
           if (!host) return host.take_error();
           url_.host = std::move(*host);
-          buffer_.clear();
           state_ = ParserState::Port;
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
+          const std::string_view text = host_text();
           --p_;
-          if (special() && buffer_.empty()) return Error{"empty host"};
-          if (overridden() && buffer_.empty() && (includes_credentials(url_) || url_.port)) return Error{"empty host"};
-          auto host = parse_host_serialized(buffer_, !special());
+          if (special() && text.empty()) return Error{"empty host"};
+          if (overridden() && text.empty() && (includes_credentials(url_) || url_.port)) return Error{"empty host"};
+          auto host = parse_host_serialized(text, !special());
           if (!host) return host.take_error();
           url_.host = std::move(*host);
-          buffer_.clear();
           state_ = ParserState::PathStart;
           if (overridden()) return ok_status();
         } else {
-          if (c == '[') inside_brackets_ = true;
-          if (c == ']') inside_brackets_ = false;
-          buffer_.push_back(static_cast<char>(c));
+          // Up to the next character this state acts on.
+          if (host_start_ < 0) host_start_ = p_;
+          const uint8_t stop = kSlash | kQuestion | kHash | kColon | kBracket | (special_ ? kBackslash : 0);
+          long end = p_;
+          while (end < n) {
+            const char b = in_[static_cast<size_t>(end)];
+            if (kStop[static_cast<unsigned char>(b)] & stop) {
+              if (b == '[') inside_brackets_ = true;
+              else if (b == ']') inside_brackets_ = false;
+              else if (b != ':' || !inside_brackets_) break;
+            }
+            ++end;
+          }
+          p_ = end - 1;
         }
         break;
 
@@ -313,7 +408,7 @@ Status Parser::run() {
         break;
 
       case ParserState::File:
-        url_.scheme = "file";
+        set_scheme("file");
         url_.host = std::string();
         if (c == '/' || c == '\\') {
           state_ = ParserState::FileSlash;
@@ -406,6 +501,7 @@ Status Parser::run() {
             url_.path.emplace_back();
           } else if (!is_single_dot(buffer_)) {
             if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(buffer_)) buffer_[1] = ':';
+            if (url_.path.capacity() == 0) url_.path.reserve(segments_ahead());
             url_.path.push_back(std::move(buffer_));
           }
           buffer_.clear();
@@ -419,12 +515,9 @@ Status Parser::run() {
           }
         } else {
           // Copy the run of bytes up to the next delimiter in one go.
+          const uint8_t stop = kSlash | (special_ ? kBackslash : 0) | (overridden() ? 0 : kQuestion | kHash);
           long end = p_;
-          while (end < n) {
-            const auto b = static_cast<unsigned char>(in_[static_cast<size_t>(end)]);
-            if (b == '/' || (b == '\\' && special()) || (!overridden() && (b == '?' || b == '#'))) break;
-            ++end;
-          }
+          while (end < n && !(kStop[static_cast<unsigned char>(in_[static_cast<size_t>(end)])] & stop)) ++end;
           percent_encode_append(buffer_, in_.substr(static_cast<size_t>(p_), static_cast<size_t>(end - p_)), EncodeSet::Path);
           p_ = end - 1;
         }
@@ -455,16 +548,16 @@ Status Parser::run() {
 
       case ParserState::Query:
         if ((!overridden() && c == '#') || c == kEof) {
-          percent_encode_append(*url_.query, buffer_, special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
-          buffer_.clear();
           if (c == '#') {
             url_.fragment = std::string();
             state_ = ParserState::Fragment;
           }
         } else {
+          // Output is always UTF-8, so the query can be encoded as it is read.
           long end = p_;
           while (end < n && (overridden() || in_[static_cast<size_t>(end)] != '#')) ++end;
-          buffer_.append(in_.substr(static_cast<size_t>(p_), static_cast<size_t>(end - p_)));
+          percent_encode_append(*url_.query, in_.substr(static_cast<size_t>(p_), static_cast<size_t>(end - p_)),
+                                special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
           p_ = end - 1;
         }
         break;
@@ -508,19 +601,15 @@ Status basic_parse(std::string_view input, const Url* base, Url& url, ParserStat
     while (e > b && is_c0_or_space(static_cast<unsigned char>(input[e - 1]))) --e;
     input = input.substr(b, e - b);
   }
-  bool has_tab_or_newline = false;
-  for (char c : input)
-    if (is_tab_or_newline(static_cast<unsigned char>(c))) {
-      has_tab_or_newline = true;
-      break;
-    }
+  const unsigned flags = scan_input(input);
+  const bool has_tab_or_newline = flags & 1, has_non_ascii = flags & 2;
   if (has_tab_or_newline) {
     owned.reserve(input.size());
     for (char c : input)
       if (!is_tab_or_newline(static_cast<unsigned char>(c))) owned.push_back(c);
     input = owned;
   }
-  if (!sys::is_valid_utf8(input)) {
+  if (has_non_ascii && !sys::is_valid_utf8(input)) {
     owned = sys::to_utf8_lossy(input);
     input = owned;
   }

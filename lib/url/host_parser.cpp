@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "sys/text.h"
@@ -12,7 +13,7 @@
 namespace lx::url {
 namespace {
 
-bool is_forbidden_host(unsigned char c) {
+constexpr bool forbidden_host(unsigned char c) {
   switch (c) {
     case 0x00: case 0x09: case 0x0A: case 0x0D: case ' ': case '#': case '/': case ':': case '<':
     case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
@@ -22,7 +23,21 @@ bool is_forbidden_host(unsigned char c) {
   }
 }
 
-bool is_forbidden_domain(unsigned char c) { return is_forbidden_host(c) || c < 0x20 || c == '%' || c == 0x7F; }
+// Bit 0: forbidden host code point; bit 1: forbidden domain code point.
+constexpr std::array<uint8_t, 256> make_forbidden_table() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool host = forbidden_host(b);
+    const bool domain = host || b < 0x20 || b == '%' || b == 0x7F;
+    t[b] = static_cast<uint8_t>((host ? 1 : 0) | (domain ? 2 : 0));
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 256> kForbidden = make_forbidden_table();
+
+bool is_forbidden_host(unsigned char c) { return kForbidden[c] & 1; }
+bool is_forbidden_domain(unsigned char c) { return kForbidden[c] & 2; }
 
 // An IPv4 number: the value (saturated well above 2^32) or none.
 std::optional<uint64_t> parse_ipv4_number(std::string_view s) {
@@ -203,6 +218,32 @@ Result<std::string> parse_ipv6(std::string_view in) {
   return out;
 }
 
+// One IDNA conversion through libidn2 costs microseconds and the same few hosts come back again
+// and again, so each thread keeps the last results (the conversion depends on nothing else).
+Result<std::string> cached_domain_to_ascii(std::string_view input) {
+  struct Entry {
+    std::string key;
+    bool ok = false;
+    std::string value;  // the ASCII domain, or the error text
+  };
+  constexpr size_t kSlots = 64;
+  thread_local std::array<Entry, kSlots> cache;
+  Entry& slot = cache[std::hash<std::string_view>{}(input) % kSlots];
+  if (!slot.key.empty() && slot.key == input) {
+    if (slot.ok) return slot.value;
+    return Error{slot.value};
+  }
+  std::string domain = percent_decode(input);
+  if (!sys::is_valid_utf8(domain)) domain = sys::to_utf8_lossy(domain);
+  auto result = domain_to_ascii(domain);
+  if (input.size() <= 256) {
+    slot.key.assign(input);
+    slot.ok = result.ok();
+    slot.value = result ? *result : result.error();
+  }
+  return result;
+}
+
 Result<std::string> parse_opaque_host(std::string_view input) {
   for (char c : input)
     if (is_forbidden_host(static_cast<unsigned char>(c))) return Error{"forbidden code point in host"};
@@ -229,17 +270,19 @@ Result<std::string> parse_host_serialized(std::string_view input, bool is_opaque
     }
   }
   if (plain) {
-    ascii.assign(input);
-    for (char& c : ascii) c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
+    ascii.resize(input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+      const auto b = static_cast<unsigned char>(input[i]);
+      if (is_forbidden_domain(b)) return Error{"forbidden code point in host"};
+      ascii[i] = static_cast<char>(ascii_lower(b));
+    }
   } else {
-    std::string domain = percent_decode(input);
-    if (!sys::is_valid_utf8(domain)) domain = sys::to_utf8_lossy(domain);
-    auto result = domain_to_ascii(domain);
+    auto result = cached_domain_to_ascii(input);
     if (!result) return result.take_error();
     ascii = std::move(*result);
+    for (char c : ascii)
+      if (is_forbidden_domain(static_cast<unsigned char>(c))) return Error{"forbidden code point in host"};
   }
-  for (char c : ascii)
-    if (is_forbidden_domain(static_cast<unsigned char>(c))) return Error{"forbidden code point in host"};
   if (ends_in_a_number(ascii)) return parse_ipv4(ascii);
   return ascii;
 }

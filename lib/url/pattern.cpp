@@ -1,6 +1,7 @@
 #include "url/pattern.h"
 
 #include <array>
+#include <charconv>
 
 #include "sys/text.h"
 #include "url/basic_parser.h"
@@ -168,10 +169,21 @@ std::optional<PatternMatch> UrlPattern::exec(const PatternInit& input) const {
 
 bool UrlPattern::test(const Url& url) const {
   const auto& c = impl_->components;
-  return c[0].matcher.matches(url.scheme) && c[1].matcher.matches(url.username) &&
-         c[2].matcher.matches(url.password) && c[3].matcher.matches(url.hostname()) &&
-         c[4].matcher.matches(url.port_string()) && c[5].matcher.matches(url.pathname()) &&
-         c[6].matcher.matches(url.query ? *url.query : std::string_view()) &&
+  if (!c[0].matcher.matches(url.scheme) || !c[1].matcher.matches(url.username) ||
+      !c[2].matcher.matches(url.password) || !c[3].matcher.matches(url.host ? *url.host : std::string_view()))
+    return false;
+  char port[8];
+  size_t port_len = 0;
+  if (url.port) port_len = static_cast<size_t>(std::to_chars(port, port + sizeof port, *url.port).ptr - port);
+  if (!c[4].matcher.matches(std::string_view(port, port_len))) return false;
+  if (c[5].matcher.is_anything()) {
+    // "*" only refuses line terminators, which can only sit inside a segment.
+    for (const auto& segment : url.path)
+      if (!c[5].matcher.matches(segment)) return false;
+  } else if (!c[5].matcher.matches(url.pathname())) {
+    return false;
+  }
+  return c[6].matcher.matches(url.query ? *url.query : std::string_view()) &&
          c[7].matcher.matches(url.fragment ? *url.fragment : std::string_view());
 }
 

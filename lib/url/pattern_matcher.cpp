@@ -30,8 +30,12 @@ bool is_line_terminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x20
 
 // "*" is (.*), which stops at line terminators.
 bool has_line_terminator(std::string_view s) {
-  return s.find_first_of("\n\r") != std::string_view::npos || s.find("\xE2\x80\xA8") != std::string_view::npos ||
-         s.find("\xE2\x80\xA9") != std::string_view::npos;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '\n' || c == '\r') return true;
+    if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -43,22 +47,42 @@ bool has_line_terminator(std::string_view s) {
 // where R is [^delimiter]+? for a named group, .* for a wildcard and the group's own expression
 // for a regexp group. Split tries its first target first, which gives greedy and lazy
 // quantifiers their order.
-Result<ComponentMatcher> ComponentMatcher::build(const std::vector<Part>& parts, const PatternOptions& options) {
+Result<ComponentMatcher> ComponentMatcher::build(const std::vector<Part>& parts, const PatternOptions& options,
+                                                 bool general_only) {
   ComponentMatcher m;
   m.delimiter_ = options.delimiter;
   m.ignore_case_ = options.ignore_case;
-  if (parts.size() == 1 && parts[0].type == PartType::FullWildcard && parts[0].prefix.empty() &&
-      parts[0].suffix.empty() && parts[0].modifier == PartModifier::None) {
-    m.shape_ = Shape::Anything;
-    m.groups_ = 1;
-    return m;
-  }
-  bool all_fixed = true;
-  for (const auto& p : parts) all_fixed = all_fixed && p.type == PartType::FixedText && p.modifier == PartModifier::None;
-  if (all_fixed && !m.ignore_case_) {
-    m.shape_ = Shape::Exact;
-    for (const auto& p : parts) m.exact_ += p.value;
-    return m;
+  if (!general_only) {
+    auto plain_text = [](const Part& p) { return p.type == PartType::FixedText && p.modifier == PartModifier::None; };
+    auto plain_star = [](const Part& p) {
+      return p.type == PartType::FullWildcard && p.modifier == PartModifier::None && p.prefix.empty() &&
+             p.suffix.empty();
+    };
+    if (parts.size() == 1 && plain_star(parts[0])) {
+      m.shape_ = Shape::Anything;
+      m.groups_ = 1;
+      return m;
+    }
+    bool all_fixed = true;
+    for (const auto& p : parts) all_fixed = all_fixed && plain_text(p);
+    if (all_fixed && !m.ignore_case_) {
+      m.shape_ = Shape::Exact;
+      for (const auto& p : parts) m.exact_ += p.value;
+      return m;
+    }
+    // "text*" and "*text", as in "/app/*" and "*.example.com".
+    if (parts.size() == 2 && !m.ignore_case_ && plain_text(parts[0]) && plain_star(parts[1])) {
+      m.shape_ = Shape::Prefix;
+      m.exact_ = parts[0].value;
+      m.groups_ = 1;
+      return m;
+    }
+    if (parts.size() == 2 && !m.ignore_case_ && plain_star(parts[0]) && plain_text(parts[1])) {
+      m.shape_ = Shape::Suffix;
+      m.exact_ = parts[1].value;
+      m.groups_ = 1;
+      return m;
+    }
   }
   for (const auto& part : parts) {
     if (part.type != PartType::Regexp) continue;
@@ -363,10 +387,31 @@ bool ComponentMatcher::run(std::string_view input, std::vector<long>& slots) con
   return false;
 }
 
+namespace {
+
+// For Prefix and Suffix: what "*" takes, or none.
+std::optional<std::string_view> wildcard_part(std::string_view input, std::string_view text, bool text_first) {
+  if (input.size() < text.size()) return std::nullopt;
+  std::string_view rest;
+  if (text_first) {
+    if (input.substr(0, text.size()) != text) return std::nullopt;
+    rest = input.substr(text.size());
+  } else {
+    if (input.substr(input.size() - text.size()) != text) return std::nullopt;
+    rest = input.substr(0, input.size() - text.size());
+  }
+  if (has_line_terminator(rest)) return std::nullopt;
+  return rest;
+}
+
+}  // namespace
+
 bool ComponentMatcher::matches(std::string_view input) const {
   switch (shape_) {
     case Shape::Anything: return !has_line_terminator(input);
     case Shape::Exact: return input == exact_;
+    case Shape::Prefix: return wildcard_part(input, exact_, true).has_value();
+    case Shape::Suffix: return wildcard_part(input, exact_, false).has_value();
     case Shape::Program: break;
   }
   std::vector<long> slots(static_cast<size_t>(2 * groups_), -1);
@@ -383,6 +428,13 @@ std::optional<std::vector<std::optional<std::string>>> ComponentMatcher::match(s
     case Shape::Exact:
       if (input != exact_) return std::nullopt;
       return groups;
+    case Shape::Prefix:
+    case Shape::Suffix: {
+      auto rest = wildcard_part(input, exact_, shape_ == Shape::Prefix);
+      if (!rest) return std::nullopt;
+      groups.emplace_back(std::string(*rest));
+      return groups;
+    }
     case Shape::Program:
       break;
   }

@@ -15,12 +15,16 @@ namespace lx::url {
 class ComponentMatcher {
  public:
   ComponentMatcher() = default;
-  // Fails for a regexp group outside the supported subset.
-  static Result<ComponentMatcher> build(const std::vector<Part>& parts, const PatternOptions& options);
+  // Fails for a regexp group outside the supported subset. general_only skips the shortcuts for
+  // common shapes ("*", plain text, "text*", "*text"); the fuzz target compares the two.
+  static Result<ComponentMatcher> build(const std::vector<Part>& parts, const PatternOptions& options,
+                                        bool general_only = false);
 
   // The group values in part order (none: the group took no part), or none when it does not match.
   std::optional<std::vector<std::optional<std::string>>> match(std::string_view input) const;
   bool matches(std::string_view input) const;
+  // "*": anything without a line terminator.
+  bool is_anything() const { return shape_ == Shape::Anything; }
 
  private:
   enum class Op : unsigned char { Literal, NotDelimiter, AnyButNewline, Class, Split, Jump, Save, Match };
@@ -29,7 +33,7 @@ class ComponentMatcher {
     int x = 0, y = 0;   // Split: preferred and other target; Jump: target; Save: slot; Class: index
     std::string text;   // Literal
   };
-  enum class Shape { Program, Anything, Exact };
+  enum class Shape { Program, Anything, Exact, Prefix, Suffix };
 
   Status emit_part(const Part& part);
   void emit_literal(const std::string& text);
@@ -54,7 +58,7 @@ class ComponentMatcher {
   std::string delimiter_;
   bool ignore_case_ = false;
   Shape shape_ = Shape::Program;
-  std::string exact_;
+  std::string exact_;  // Exact: the text; Prefix / Suffix: the fixed text before / after "*"
 };
 
 }  // namespace lx::url
