@@ -3,6 +3,7 @@
 #include <brotli/encode.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -130,21 +131,30 @@ std::string TinyHttpServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+// Each connection on its own thread: WebKit opens speculative connections that send nothing,
+// and a read on one must not hold up the next request. Reads give up after two seconds.
 void TinyHttpServer::serve() {
+  std::vector<std::thread> connections;
   while (!stop_) {
     int c = accept(fd_, nullptr, nullptr);
-    if (c < 0) return;
-    char buf[8192];
-    ssize_t n = read(c, buf, sizeof buf);
-    std::string request(buf, n > 0 ? size_t(n) : 0);
-    std::string path;
-    if (request.rfind("GET ", 0) == 0) path = request.substr(4, request.find(' ', 4) - 4);
-    Response r = respond_(path);
-    std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                           std::to_string(r.body.size()) + "\r\n" + r.extra_headers + "\r\n" + r.body;
-    (void)!write(c, response.data(), response.size());
-    close(c);
+    if (c < 0) break;
+    timeval limit{2, 0};
+    setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    connections.emplace_back([this, c] {
+      char buf[8192];
+      ssize_t n = read(c, buf, sizeof buf);
+      std::string request(buf, n > 0 ? size_t(n) : 0);
+      if (request.rfind("GET ", 0) == 0) {
+        std::string path = request.substr(4, request.find(' ', 4) - 4);
+        Response r = respond_(path);
+        std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                               std::to_string(r.body.size()) + "\r\n" + r.extra_headers + "\r\n" + r.body;
+        (void)!write(c, response.data(), response.size());
+      }
+      close(c);
+    });
   }
+  for (auto& t : connections) t.join();
 }
 
 void poll_until(std::function<bool()> pred, std::function<void(bool)> then, int limit_ms) {
