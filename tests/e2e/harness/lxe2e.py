@@ -118,6 +118,10 @@ def read_record():
     return r.stdout.decode() if r.returncode == 0 and r.stdout else None
 
 
+def clear_record():
+    subprocess.run(["secret-tool", "clear", *VAULT_ATTRS], capture_output=True, timeout=10)
+
+
 def record_json(user_id="u1", refresh_token="stored-refresh-token-0001", updated_at=1):
     return json.dumps({"v": 1, "user_id": user_id, "refresh_token": refresh_token,
                        "updated_at": updated_at}, separators=(",", ":"))
