@@ -1,6 +1,7 @@
 #include "url/pattern_matcher.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "sys/text.h"
 
@@ -37,6 +38,49 @@ bool has_line_terminator(std::string_view s) {
   }
   return false;
 }
+
+// Nested counted repeats multiply; a bound keeps compiling and matching small.
+constexpr size_t kMaxProgram = 20000;
+// Above this many (instruction, position) pairs the visited set is kept in pages, allocated as
+// positions are reached, so memory follows the work done rather than the input's length.
+constexpr size_t kDenseVisitedLimit = size_t{1} << 24;
+constexpr size_t kPageBits = 4096;
+
+// The (instruction, position) pairs already tried.
+class VisitedSet {
+ public:
+  VisitedSet(size_t instructions, size_t width) : width_(width), dense_(instructions * width <= kDenseVisitedLimit) {
+    if (dense_) bits_.assign((instructions * width + 63) / 64, 0);
+    else pages_.resize(instructions);
+  }
+  // Marks the pair; false when it was marked already.
+  bool insert(size_t pc, size_t pos) {
+    uint64_t* words;
+    size_t bit;
+    if (dense_) {
+      words = bits_.data();
+      bit = pc * width_ + pos;
+    } else {
+      auto& table = pages_[pc];
+      if (table.empty()) table.resize(width_ / kPageBits + 1);
+      auto& page = table[pos / kPageBits];
+      if (!page) page = std::make_unique<uint64_t[]>(kPageBits / 64);
+      words = page.get();
+      bit = pos % kPageBits;
+    }
+    uint64_t& word = words[bit / 64];
+    const uint64_t mask = uint64_t{1} << (bit % 64);
+    if (word & mask) return false;
+    word |= mask;
+    return true;
+  }
+
+ private:
+  size_t width_;
+  bool dense_;
+  std::vector<uint64_t> bits_;
+  std::vector<std::vector<std::unique_ptr<uint64_t[]>>> pages_;
+};
 
 }  // namespace
 
@@ -96,6 +140,7 @@ Result<ComponentMatcher> ComponentMatcher::build(const std::vector<Part>& parts,
   for (const auto& part : parts)
     if (auto st = m.emit_part(part); !st) return st.take_error();
   m.emit(Op::Match);
+  if (m.program_.size() > kMaxProgram) return Error{"pattern too complex"};
   return m;
 }
 
@@ -307,7 +352,7 @@ Status ComponentMatcher::emit_part(const Part& part) {
 bool ComponentMatcher::run(std::string_view input, std::vector<long>& slots) const {
   const size_t n = input.size();
   const size_t width = n + 1;
-  std::vector<uint64_t> visited((program_.size() * width + 63) / 64, 0);
+  VisitedSet visited(program_.size(), width);
   struct Frame {
     int pc;
     long pos;  // for a capture restore: the old slot value
@@ -325,9 +370,7 @@ bool ComponentMatcher::run(std::string_view input, std::vector<long>& slots) con
     int pc = f.pc;
     size_t pos = static_cast<size_t>(f.pos);
     while (true) {
-      const size_t bit = static_cast<size_t>(pc) * width + pos;
-      if (visited[bit / 64] & (uint64_t{1} << (bit % 64))) break;
-      visited[bit / 64] |= uint64_t{1} << (bit % 64);
+      if (!visited.insert(static_cast<size_t>(pc), pos)) break;
       const Inst& inst = program_[static_cast<size_t>(pc)];
       bool alive = true;
       switch (inst.op) {

@@ -6,7 +6,7 @@
 namespace lx::url {
 namespace {
 
-constexpr int kMaxCount = 100;  // bound on {n,m} so the unrolled program stays small
+constexpr int kMaxCount = 100;  // bound on {n,m}; the matcher also bounds the whole program
 
 bool is_unicode_space(char32_t c) {
   switch (c) {

@@ -154,6 +154,24 @@ TEST(UrlPattern, RegexpGroups) {
   }
 }
 
+TEST(UrlPattern, LargeInputsAndPatternsStayBounded) {
+  PatternInit init;
+  init.pathname = "/((?:(?:a{100}){100}){100})";
+  auto huge = UrlPattern::compile(init);
+  ASSERT_FALSE(huge.ok());
+  EXPECT_EQ(huge.error(), "pathname pattern \"/((?:(?:a{100}){100}){100})\": pattern too complex");
+
+  init.pathname = "/:a{-:b}*/(x|y)+";
+  auto p = UrlPattern::compile(init);
+  ASSERT_TRUE(p.ok()) << p.error();
+  std::string long_path = "https://h.example/";
+  long_path.append(1'000'000, 'q');  // a large data: URL is this long
+  long_path += "/x";
+  EXPECT_TRUE(p->test(long_path));
+  long_path.back() = 'z';
+  EXPECT_FALSE(p->test(long_path));
+}
+
 TEST(UrlPattern, ErrorsSayWhy) {
   EXPECT_EQ(UrlPattern::create("/relative/*").error(), "a relative pattern needs a base URL");
   auto rel = UrlPattern::create("/app/*", "https://app.lumox.example/start?x");
