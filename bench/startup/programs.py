@@ -178,18 +178,29 @@ def alive(pid):
         return False
 
 
-def pss_kib(pids):
+def rollup_kib(pids, fields=("Pss",)):
+    """The sum over pids of the named fields of /proc/<pid>/smaps_rollup, in KiB."""
     total = 0
     for pid in pids:
         try:
             with open("/proc/%d/smaps_rollup" % pid) as f:
                 for line in f:
-                    if line.startswith("Pss:"):
+                    name = line.split(":", 1)[0]
+                    if name in fields:
                         total += int(line.split()[1])
-                        break
         except OSError:
             pass
     return total
+
+
+def pss_kib(pids):
+    return rollup_kib(pids, ("Pss",))
+
+
+def uss_kib(pids):
+    """Memory only these processes hold (private pages): unlike PSS, it does not depend on what
+    else on the machine maps the same libraries."""
+    return rollup_kib(pids, ("Private_Clean", "Private_Dirty"))
 
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
