@@ -301,7 +301,7 @@ with Shell(env={"LANG": "en_US.UTF-8", "LC_ALL": ""}, name="commands") as shell:
     check(last_panel["query"] == "standalone=1&sv=1.0.0.2", "last panel load: %r" % last_panel["query"])
     check(install == {"ok": True, "value": installer}, "install: %r" % install)
     check(shell.wait(10) == 0, "the shell did not exit with 0 after the install")
-    check(["xdg-open", installer][1:] in tool_runs("xdg-open"), "xdg-open runs: %r" % tool_runs("xdg-open"))
+    check([installer] in tool_runs("xdg-open"), "xdg-open runs: %r" % tool_runs("xdg-open"))
     with open(installer, "rb") as f:
         check(f.read() == b"hihi", "installer bytes differ")
     err = shell.stderr()
