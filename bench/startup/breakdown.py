@@ -2,7 +2,7 @@
 """Where start-up time goes, measured from outside: for the shell (as shipped, with shared
 sign-in off, and signed in through a stored record) and the bare window, the medians of several
 runs of
-  - when the web process and the network process first appear (/proc polled every 2 ms),
+  - when the web process and the network process first appear (/proc polled every 5 ms),
   - when the page's navigation starts (performance.timeOrigin),
   - the first request's phases from the page's navigation timing,
   - the load event and the first page call answered,
@@ -17,7 +17,7 @@ import lxe2e
 import programs
 from programs import ChildWatch, Run, available, median
 
-RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 5
+RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 7
 VARIANTS = [
     ("shell", "shell, shared sign-in on, no record (as shipped)", {}, False),
     ("shell", "shell, shared sign-in off", {"LUMOX_SHARED_SIGNIN": "0"}, False),
@@ -73,12 +73,19 @@ def main():
     for i, v in enumerate(variants):
         print("  v%d = %s" % (i + 1, v[1]))
     med = {v[1]: {c: median([r[c] for r in rows[v[1]]]) for c in COLUMNS} for v in variants}
-    on, off = med[VARIANTS[0][1]], med[VARIANTS[1][1]]
-    print("  start exchange without a record (on - off), at navigation start: %.0f ms"
-          % (on["navigation start"] - off["navigation start"]))
-    signed = med[VARIANTS[2][1]]
-    print("  signed-in start (refresh, ticket, hand-off redirect) over no record, at load: %.0f ms"
+    # The web view (and so the web process) is made right after the start exchange: the launch
+    # times show the exchange's cost without the web process's own start-up spread.
+    on, off, signed = (med[VARIANTS[n][1]] for n in range(3))
+    print("  start exchange, no record (on - off), at the web process launch:  %4.0f ms"
+          % (on["web process"] - off["web process"]))
+    print("  start exchange, signed in (refresh, store, ticket), same point:   %4.0f ms"
+          % (signed["web process"] - off["web process"]))
+    print("  signed-in start over no record at the load event (with the hand-off redirect): %4.0f ms"
           % (signed["load event"] - on["load event"]))
+    if "bare" in [v[0] for v in variants]:
+        bare = med[VARIANTS[3][1]]
+        print("  shell (sign-in off) over the bare window at the network process launch: %4.0f ms"
+              % (off["network process"] - bare["network process"]))
     lxe2e.platform("/__control/reset", {})
 
 

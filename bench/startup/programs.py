@@ -220,7 +220,7 @@ def cpu_seconds(pids):
 
 
 class ChildWatch:
-    """Polls /proc every 2 ms for the run's child processes and notes when each first appears
+    """Polls /proc every 5 ms for the run's child processes and notes when each first appears
     (by command name): an outside probe of when the web and network processes are launched."""
 
     def __init__(self, run):
@@ -240,7 +240,7 @@ class ChildWatch:
                 except OSError:
                     continue
                 self.seen.setdefault(comm, now)
-            time.sleep(0.002)
+            time.sleep(0.005)
 
     def close(self):
         self.stop_flag = True
