@@ -13,7 +13,7 @@ mkdir -p "$out/corpus"
 
 "$cxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/lib" "$here/fuzz_url.cpp" "$root"/lib/url/*.cpp "$root/lib/sys/text.cpp" \
-  $(pkg-config --cflags --libs libidn2) -o "$out/fuzz_url"
+  $(pkg-config --cflags --libs icu-uc) -o "$out/fuzz_url"
 
 # Seeds: the inputs and patterns of the web-platform-tests tables, one per mode.
 if [ -d "$wpt" ] && [ -z "$(ls -A "$out/corpus")" ]; then

@@ -148,7 +148,7 @@ int main() {
     std::printf("  %-8s %5zu URLs  %6.0f ns per URL (median %.0f)\n", kind, subset.size(), ns.best, ns.median);
   }
 
-  // Non-ASCII hosts seen for the first time pay for libidn2 (the host parser remembers recent
+  // Non-ASCII hosts seen for the first time pay for the IDNA conversion (the host parser remembers recent
   // ones per thread); every host here is new.
   std::vector<std::string> fresh;
   for (int i = 0; i < 2000; ++i) fresh.push_back("https://bücher-" + std::to_string(i) + ".example/a");

@@ -218,8 +218,8 @@ Result<std::string> parse_ipv6(std::string_view in) {
   return out;
 }
 
-// One IDNA conversion through libidn2 costs microseconds and the same few hosts come back again
-// and again, so each thread keeps the last results (the conversion depends on nothing else).
+// An IDNA conversion costs far more than the rest of the parse and the same few hosts come back
+// again and again, so each thread keeps the last results (the conversion depends on nothing else).
 Result<std::string> cached_domain_to_ascii(std::string_view input) {
   struct Entry {
     std::string key;

@@ -197,10 +197,8 @@ Outcome run_case(const json& c, std::string& why) {
   return why.empty() ? Outcome::Pass : Outcome::Fail;
 }
 
-// Decided by the host parser's IDNA step: libidn2 refuses U+1F6B2 (see url_wpt_test.cpp).
-const std::set<std::string> kKnownFailures = {
-    "[\"http://\\ud83d\\udeb2.com/\"] [\"http://\\ud83d\\udeb2.com/\"]",
-};
+// Cases that fail on purpose, with the reason beside each; none at present.
+const std::set<std::string> kKnownFailures = {};
 
 TEST(UrlPatternWpt, PatternTestData) {
   if (!test::wpt_available("urlpatterntestdata.json")) GTEST_SKIP() << "no web-platform-tests data at " LX_WPT_DIR;

@@ -20,6 +20,9 @@ const HostCase kHostCases[] = {
     {"https://b%C3%BCcher.example/", "xn--bcher-kva.example"},
     {"https://faß.example/", "xn--fa-hia.example"},
     {"https://例え.テスト/", "xn--r8jz45g.xn--zckzah"},
+    {"https://ä.ä.ä.ä.ä.ä.ä.ä.ä.ä.ä.ä/", "xn--4ca.xn--4ca.xn--4ca.xn--4ca.xn--4ca.xn--4ca.xn--4ca.xn--4ca.xn--4ca.xn--4ca.xn--4ca.xn--4ca"},
+    {"https://\u10a0.example/", "xn--rkj.example"},  // mapped to U+2D00 by the newer Unicode tables
+    {"https://xn--d5a.ä/", nullptr},                  // Punycode for U+04C0, which is mapped, not valid
     {"https://0x7f.1/", "127.0.0.1"},
     {"https://0300.0250.0.1/", "192.168.0.1"},
     {"https://3232235521/", "192.168.0.1"},
@@ -110,6 +113,8 @@ TEST(UrlHost, ParseHostAlone) {
   EXPECT_EQ(*parse_host("", false), "");
   EXPECT_FALSE(parse_host("", true).ok());
   EXPECT_FALSE(parse_host("a^b", true).ok());
+  EXPECT_EQ(parse_host("\ufffd.com", true).error(), "invalid domain name: code point not allowed");
+  EXPECT_EQ(parse_host("xn--a.\u00e4", true).error(), "invalid domain name: bad Punycode label");
 }
 
 }  // namespace

@@ -45,19 +45,9 @@ std::string check_url_case(const json& c) {
   return diff;
 }
 
-// libidn2 2.3.3 checks code points against IDNA2008, which refuses symbols and punctuation that
-// UTS #46 allows (U+2603 snowman, U+2665 heart, U+2020 dagger, U+2027), and its mapping data is
-// older than the tables (U+1E9E maps to "ss" instead of U+00DF; U+04C0, U+2183, U+2F868 and the
-// now-ignored U+180E and U+206B are refused). These hosts fail to parse instead of converting.
-const std::set<std::string> kKnownUrlFailures = {
-    "ftp://%e2%98%83",
-    "https://%e2%98%83",
-};
-const std::set<std::string> kKnownToAsciiFailures = {
-    "a\\u2020--", "-\\u2020", "x01234567890123456789012345678901234567890123456789012345678901\\u2020",
-    "www.lookout\\u2027net", "look\\u180eout.net", "look\\u206bout.net", "\\u2665.net", "\\u04c0.com",
-    "\\ud87e\\udc68.com", "\\u2183.com", "\\u1e9e.com", "\\u1e9e.foo.com",
-};
+// Cases that fail on purpose, with the reason beside each; none at present.
+const std::set<std::string> kKnownUrlFailures = {};
+const std::set<std::string> kKnownToAsciiFailures = {};
 
 // The known lists are written with JSON escapes so the file stays ASCII.
 std::string escaped(const std::string& s) {
