@@ -11,7 +11,7 @@ import time
 import programs
 from programs import Run, available, median
 
-RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 7
+RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 11
 
 
 def one(kind, tag):
@@ -48,12 +48,17 @@ def main():
         c = median(calls[kind]) if calls[kind] else None
         print("  %-10s %12.0f %18s" % (kind, median(loads[kind]), "%.0f" % c if c is not None else "-"))
     print("  runs (load): " + "; ".join("%s %s" % (k, " ".join("%.0f" % x for x in loads[k])) for k in kinds))
+    # The machine's load drifts between rounds; the runs of one round are close in time, so the
+    # median of the per-round ratios is the steadier figure.
+    def paired(a, b):
+        return median([x / y for x, y in zip(a, b)])
     if "bare" in kinds:
-        print("  shell / bare window: load %.3f, first call %.3f   (target <= 1.05)"
-              % (median(loads["shell"]) / median(loads["bare"]), median(calls["shell"]) / median(calls["bare"])))
+        print("  shell / bare window: load %.3f, first call %.3f; per-round median %.3f, %.3f   (target <= 1.05)"
+              % (median(loads["shell"]) / median(loads["bare"]), median(calls["shell"]) / median(calls["bare"]),
+                 paired(loads["shell"], loads["bare"]), paired(calls["shell"], calls["bare"])))
     if "chromium" in kinds:
-        print("  shell / chromium:    load %.3f                     (target <= 0.90)"
-              % (median(loads["shell"]) / median(loads["chromium"])))
+        print("  shell / chromium:    load %.3f; per-round median %.3f   (target <= 0.90)"
+              % (median(loads["shell"]) / median(loads["chromium"]), paired(loads["shell"], loads["chromium"])))
     for k in missing:
         print("  (%s not available: skipped)" % k)
 
