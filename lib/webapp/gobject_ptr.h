@@ -34,4 +34,19 @@ struct GErrorDeleter {
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
+// A heap value handed to a GLib callback as its user data: the source or closure owns it from
+// then on, and the matching free function (its destroy notify) ends it.
+template <class T, class... Args>
+gpointer new_user_data(Args&&... args) {
+  return std::make_unique<T>(std::forward<Args>(args)...).release();
+}
+template <class T>
+void free_user_data(gpointer data) {
+  std::unique_ptr<T> owned(static_cast<T*>(data));
+}
+template <class T>
+void free_closure_data(gpointer data, GClosure*) {
+  free_user_data<T>(data);
+}
+
 }  // namespace lx::webapp::detail

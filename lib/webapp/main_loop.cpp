@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "webapp/app.h"
+#include "webapp/gobject_ptr.h"
 
 namespace lx::webapp {
 
@@ -21,7 +22,6 @@ gboolean run_job(gpointer data) {
   (*static_cast<std::function<void()>*>(data))();
   return G_SOURCE_REMOVE;
 }
-void drop_job(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
 // One waited-for call. The waiter may give up only while the call has not started, so the main
 // side never touches a caller's stack after the caller has left.
@@ -50,8 +50,8 @@ void mark_main_thread() {
 
 void post_job(std::unique_ptr<std::function<void()>> job) {
   // Always through a source, never inline: a post from the main thread runs after its caller
-  // returns. The source owns the job: run_job runs it, drop_job frees it either way.
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_job, job.release(), drop_job);
+  // returns. The source owns the job: run_job runs it, free_user_data frees it either way.
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_job, job.release(), free_user_data<std::function<void()>>);
 }
 
 bool run_and_wait(const std::function<void()>& f) {

@@ -40,9 +40,6 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
-// The box that keeps the window state alive until GTK has destroyed the window.
-void release_state(gpointer data, GClosure*) { delete static_cast<StatePtr*>(data); }
-
 void on_destroy(GtkWidget*, gpointer data) {
   StatePtr w = *static_cast<StatePtr*>(data);
   if (!w->window) return;
@@ -151,7 +148,9 @@ Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   WindowHandle::State* raw = w.get();
-  g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new StatePtr(w), release_state, GConnectFlags(0));
+  // The box keeps the window state alive until GTK has destroyed the window.
+  g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new_user_data<StatePtr>(w),
+                        free_closure_data<StatePtr>, GConnectFlags(0));
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), raw);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), raw);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), raw);

@@ -86,12 +86,12 @@ void push_model(MenuBinding& b) {
 }
 
 void on_widget_destroy(GtkWidget*, gpointer data) { static_cast<MenuBinding*>(data)->unlink(); }
-void free_binding(gpointer data, GClosure*) { delete static_cast<MenuBinding*>(data); }
 
 MenuBinding* bind_widget(GtkWidget* widget, const std::shared_ptr<MenuNode>& node, const std::shared_ptr<PopupContext>& ctx) {
-  auto* b = new MenuBinding{node, ctx, widget};
+  auto* b = static_cast<MenuBinding*>(detail::new_user_data<MenuBinding>(node, ctx, widget));
   node->live.push_back(b);
-  g_signal_connect_data(widget, "destroy", G_CALLBACK(on_widget_destroy), b, free_binding, GConnectFlags(0));
+  g_signal_connect_data(widget, "destroy", G_CALLBACK(on_widget_destroy), b, detail::free_closure_data<MenuBinding>,
+                        GConnectFlags(0));
   return b;
 }
 
