@@ -22,7 +22,8 @@ bool begins_with_http(std::string_view s) { return s.size() >= 4 && s.substr(0, 
 lx::Status app_setup(const ShellLaunch& launch, lx::webapp::AppHandle& app) {
   app.manage<DownloadSlot>();
 
-  std::string window_address = start_signin_exchange(launch.start_address);
+  std::string window_address = launch.window_address.valid() ? launch.window_address.get()
+                                                              : start_signin_exchange(launch.start_address);
 
   lx::webapp::WindowUrl first_url{lx::webapp::WindowUrl::Kind::Asset, "index.html"};
   if (begins_with_http(window_address)) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <future>
 #include <string>
 
 #include "webapp/app.h"
@@ -9,6 +10,9 @@ namespace lumox {
 struct ShellLaunch {
   std::string title;
   std::string start_address;
+  // The start exchange, already under way while GTK, WebKit and the built-in context start up;
+  // the setup hook waits for its window address. Without it the hook runs the exchange itself.
+  std::shared_future<std::string> window_address;
 };
 
 // Runs once on the main thread before any window exists: state, start exchange, main window,

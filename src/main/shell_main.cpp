@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "config/generated_context.h"
@@ -16,6 +18,7 @@
 #include "main/webkit_defaults.h"
 #include "main/window_title.h"
 #include "signin/cli_modes.h"
+#include "signin/signin_setup.h"
 #include "sys/os_error.h"
 
 namespace lumox {
@@ -79,6 +82,13 @@ void shell_main(int argc, char** argv) {
   launch.start_address = choose_start_address(args);
   args.clear();
   launch.title = window_title_for_locale();
+  // The exchange blocks on the device lock, the Secret Service and the platform; it needs
+  // nothing of GTK or WebKit, so it runs while they start instead of after them.
+  try {
+    launch.window_address = std::async(std::launch::async, start_signin_exchange, launch.start_address).share();
+  } catch (const std::system_error&) {
+    // No thread to spare: the setup hook runs the exchange itself.
+  }
 
   lx::webapp::Builder builder;
   builder.invoke_handler(app_invoke_handler)
