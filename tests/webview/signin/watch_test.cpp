@@ -7,6 +7,8 @@
 #include <fstream>
 #include <thread>
 
+#include <gtk/gtk.h>
+
 #include "../../unit/signin_lib/env_guard.h"
 #include "../webapp/harness.h"
 #include "net/clock.h"
@@ -94,6 +96,35 @@ TEST(SignoutWatch, LoadsTheStartAddressSoonAfterASignOutElsewhere) {
   EXPECT_EQ(lumox::last_seen_signout.load(), scene.marker);
   // One pass of the watch after the marker, plus the load.
   EXPECT_LT(arrived - scene.signed_out_at, milliseconds(3500));
+}
+
+TEST(SignoutWatch, GainingFocusActsAtOnce) {
+  Scene scene;
+  Harness h = scene.harness();
+  int64_t seen_right_after_focus = -1;
+  // Long before the watch thread's first pass (1.5 s after start), the main window gains focus.
+  h.commands["sign_out_then_focus"] = [&](lx::webapp::Invoke& call) {
+    scene.sign_out_elsewhere();
+    call.window.with_native([&](void* gtk_window, void*) {
+      GtkWidget* widget = GTK_WIDGET(gtk_window);
+      GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+      focus->focus_change.in = TRUE;
+      focus->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+      gtk_widget_event(widget, focus);
+      gdk_event_free(focus);
+      // The focus listener checks on the spot, on this thread.
+      seen_right_after_focus = lumox::last_seen_signout.load();
+    });
+    call.resolve(nullptr);
+    return true;
+  };
+  auto context = make_context(
+      {{"/index.html", page("await invoke('sign_out_then_focus');")},
+       {"/wall.html", page("await report('wall', location.href); await done();")}},
+      local_grants({"report", "done", "sign_out_then_focus"}));
+  ASSERT_EQ(h.run(std::move(context)), 0) << "the start address was not loaded again";
+  EXPECT_EQ(seen_right_after_focus, scene.marker) << "the focus listener did not act at once";
+  EXPECT_EQ(h.reports["wall"], kStart);
 }
 
 TEST(SignoutWatch, AMarkerAlreadySeenChangesNothing) {
