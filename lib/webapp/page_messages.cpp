@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "json/fast_parse.h"
 #include "webapp/acl.h"
 #include "webapp/app_state.h"
 #include "webapp/core_groups.h"
@@ -110,10 +111,9 @@ void dispatch(const std::shared_ptr<WindowHandle::State>& w, JSCValue* value, We
   if (m.kind == 'b') {
     body.v = decode_base64(m.payload);
   } else {
-    Json parsed = Json::parse(m.payload, nullptr, false);
-    if (parsed.is_discarded())
-      return responder->send(Error{"invalid JSON arguments for command `" + m.command + "`"});
-    body.v = std::move(parsed);
+    auto parsed = json::parse_json(m.payload);
+    if (!parsed) return responder->send(Error{"invalid JSON arguments for command `" + m.command + "`"});
+    body.v = std::move(*parsed);
   }
   Invoke call(std::move(m.command), std::move(body), WindowHandle(w), std::move(responder));
   call.grants = std::move(*grants);
