@@ -127,8 +127,6 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   return TRUE;
 }
 
-void release_weak(gpointer data, GClosure*) { delete static_cast<WeakWindow*>(data); }
-
 }  // namespace
 
 bool connect_page_messages(const std::shared_ptr<WindowHandle::State>& w) {
@@ -137,7 +135,8 @@ bool connect_page_messages(const std::shared_ptr<WindowHandle::State>& w) {
     return false;
   std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
   w->message_signal = g_signal_connect_data(w->content.get(), signal.c_str(), G_CALLBACK(on_page_message),
-                                            new WeakWindow(w), release_weak, GConnectFlags(0));
+                                            new_user_data<WeakWindow>(w), free_closure_data<WeakWindow>,
+                                            GConnectFlags(0));
   return w->message_signal != 0;
 }
 
