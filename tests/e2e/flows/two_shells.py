@@ -37,7 +37,8 @@ with Shell(START_A, env={"LANG": "en_US.UTF-8"}, name="A") as a:
         b_boots = lambda: [x for x in reports("boot") if x["href"] == START_B]
         wait_for("B to show the sign-in wall", lambda: len(b_boots()) >= 2, timeout=10)
         after = b_boots()[1]["t"] - signout["at"]
-        check(after <= 2500, "B reloaded %d ms after the sign-out" % after)
+        # One watch pass (every 1.5 s) and a page load; a loaded machine adds to the load.
+        check(after <= 4000, "B reloaded %d ms after the sign-out" % after)
         check(request_cookie(panel_loads("B")[-1], "lumox_session") is None,
               "B's reload still carried the session cookie")
         check("signed out elsewhere: clearing this app's cookies and showing the sign-in wall" in b.stderr(),

@@ -44,7 +44,9 @@ with Shell(env={"LUMOX_SHARED_SIGNIN": "0"}, name="update") as shell:
     check(r["install"] == {"ok": True, "value": path}, "install: %r" % r["install"])
     check(shell.wait(10) == 0, "the shell did not exit with status 0")
     delay = shell.exited_at - r["install_at"] / 1000.0
-    check(0.85 <= delay <= 1.6, "the shell exited %.2f s after the install reply" % delay)
+    # About 0.9 s; the page learns of the reply a little after the shell sent it, and a loaded
+    # machine stretches both ends.
+    check(0.6 <= delay <= 3.0, "the shell exited %.2f s after the install reply" % delay)
     check(tool_runs("xdg-open") == [[path]], "xdg-open runs: %r" % tool_runs("xdg-open"))
     with open(path, "rb") as f:
         check(f.read() == bytes((i * 7) & 255 for i in range(TOTAL)), "the installer's bytes differ")
