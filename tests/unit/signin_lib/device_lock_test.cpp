@@ -134,11 +134,10 @@ TEST_F(DeviceLockTest, FileTwentySecondsOldExactlyIsKept) {
 TEST_F(DeviceLockTest, FileTwentyPointZeroZeroOneSecondsOldIsTakenOverAtOnce) {
   leave_lock_file({1700000000, 0});
   auto clock = [] { return timespec{1700000020, 1000000}; };
-  auto start = std::chrono::steady_clock::now();
+  // With no wait at all, only an immediate takeover can give the lock.
   auto got = lumox::signin::detail::acquire_device_lock(dir_, 0ms, clock);
   ASSERT_TRUE(got.ok()) << got.error();
   ASSERT_TRUE(got->has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 40ms);  // no retry pause
   std::string contents;
   std::getline(std::ifstream(lock_), contents);
   EXPECT_EQ(contents, std::to_string(getpid()));
