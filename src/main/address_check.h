@@ -7,6 +7,11 @@
 
 namespace lumox {
 
+// True when the candidate is an https address whose host is the panel's host, both as the URL
+// parser writes hosts (lower case, punycode). Port, user information, path, query and fragment
+// play no part. Every same-host rule of the shell is this one.
+bool https_on_host_of(const lx::url::Url& candidate, const lx::url::Url& panel);
+
 // The refusal texts of one command.
 struct AddressTexts {
   std::string_view no_panel;

@@ -2,6 +2,7 @@
 
 #include <lumox/settings.h>
 
+#include "main/address_check.h"
 #include "url/url.h"
 
 namespace lumox {
@@ -12,9 +13,7 @@ bool is_own_page(const lx::webapp::WindowHandle& window) {
   auto current = window.url();
   if (!current) return false;
   auto page = lx::url::parse(*current);
-  if (!page) return false;
-  if (page->scheme != "https") return false;
-  if (!page->host || *page->host != *panel->host) return false;
+  if (!page || !https_on_host_of(*page, *panel)) return false;
   return window.label() == "main";
 }
 

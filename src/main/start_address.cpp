@@ -2,6 +2,7 @@
 
 #include <lumox/settings.h>
 
+#include "main/address_check.h"
 #include "url/url.h"
 
 namespace lumox {
@@ -14,9 +15,7 @@ std::string choose_start_address(const std::vector<std::string>& args) {
   const std::string& candidate = args[1];
   auto given = lx::url::parse(candidate);
   auto panel = lx::url::parse(panel_address());
-  if (!given || !panel) return fallback;
-  if (given->scheme != "https") return fallback;
-  if (!given->host || !panel->host || *given->host != *panel->host) return fallback;
+  if (!given || !panel || !https_on_host_of(*given, *panel)) return fallback;
   return candidate;
 }
 
