@@ -12,18 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "webapp/gobject_ptr.h"
+
 namespace lxtest {
 
 using Json = nlohmann::json;
-
-template <class T>
-struct GObjectDeleter {
-  void operator()(T* p) const {
-    if (p) g_object_unref(p);
-  }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+using lx::webapp::detail::GObjectPtr;
 
 struct WidgetDestroyer {
   void operator()(GtkWidget* w) const {

@@ -1,31 +1,12 @@
 #include "harness.h"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
-
-#include <cstdlib>
-#include <deque>
 
 #include "config/generated_context.h"
 
 namespace core_test {
 
 namespace {
-
-std::deque<std::vector<uint8_t>>& compressed_store() {
-  static std::deque<std::vector<uint8_t>> store;  // the asset table only points at these
-  return store;
-}
-
-std::vector<uint8_t> compress(const std::string& text) {
-  size_t size = BrotliEncoderMaxCompressedSize(text.size());
-  std::vector<uint8_t> out(size);
-  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                        reinterpret_cast<const uint8_t*>(text.data()), &size, out.data());
-  out.resize(size);
-  return out;
-}
 
 std::string page(const std::string& script, bool finish) {
   std::string tail = finish ? ".then(done)" : "";
@@ -55,14 +36,9 @@ Json CoreRun::result(const std::string& name) const {
 }
 
 int CoreRun::run() {
-  std::vector<lx::webapp::EmbeddedAssetTable::Entry> entries;
-  auto add_page = [&](std::string path, const std::string& html) {
-    auto& stored = compressed_store().emplace_back(compress(html));
-    entries.push_back({std::move(path), std::span<const uint8_t>(stored)});
-  };
-  add_page("/index.html", page(script, true));
-  for (const auto& w : extra) add_page("/" + w.label + ".html", page(w.script, false));
-  auto context = lumox::build_generated_context(lx::webapp::EmbeddedAssetTable(std::move(entries)));
+  webapp_test::Pages pages{{"/index.html", page(script, true)}};
+  for (const auto& w : extra) pages["/" + w.label + ".html"] = page(w.script, false);
+  auto context = lumox::build_generated_context(webapp_test::asset_table(pages));
   if (!context) {
     ADD_FAILURE() << "context: " << context.error();
     return -1;
@@ -70,15 +46,7 @@ int CoreRun::run() {
 
   lx::webapp::Builder builder;
   builder.invoke_handler([](lx::webapp::Invoke&) { return false; });
-  guint watchdog = 0;
-  builder.setup([&](AppHandle& app) -> lx::Status {
-    watchdog = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, guint(watchdog_seconds) * 1000,
-        [](gpointer data) {
-          (void)static_cast<AppHandle*>(data)->exit(99);
-          return G_SOURCE_REMOVE;
-        },
-        std::make_unique<AppHandle>(app).release(), [](gpointer data) { delete static_cast<AppHandle*>(data); });
+  auto setup = [this](AppHandle& app) -> lx::Status {
     app.listen("test:report", [this, app](const Json& payload) mutable {
       std::string name = payload.value("name", "");
       Json entry{{"r", payload.value("r", Json())}};
@@ -91,34 +59,8 @@ int CoreRun::run() {
     if (auto s = open(app, "main", "index.html", title, true, true); !s) return s;
     if (after_setup) after_setup(app);
     return lx::ok_status();
-  });
-  auto app = builder.build(std::move(context.value()));
-  if (!app) {
-    ADD_FAILURE() << "build: " << app.error();
-    return -1;
-  }
-  int code = app->run();
-  if (watchdog) g_source_remove(watchdog);
-  if (getenv("LX_TEST_SHOW_REPORTS"))
-    for (const auto& [name, value] : reports) fprintf(stderr, "report %s = %s\n", name.c_str(), value.dump().c_str());
-  return code;
-}
-
-void poll_until(std::function<bool()> pred, std::function<void(bool)> then, int limit_ms) {
-  struct Poll {
-    std::function<bool()> pred;
-    std::function<void(bool)> then;
-    gint64 deadline;
   };
-  auto* p = new Poll{std::move(pred), std::move(then), g_get_monotonic_time() + gint64(limit_ms) * 1000};
-  g_timeout_add(20, [](gpointer data) -> gboolean {
-    auto* p = static_cast<Poll*>(data);
-    bool ok = p->pred();
-    if (!ok && g_get_monotonic_time() < p->deadline) return G_SOURCE_CONTINUE;
-    std::unique_ptr<Poll> owned(p);
-    owned->then(ok);
-    return G_SOURCE_REMOVE;
-  }, p);
+  return webapp_test::run_with_watchdog(builder, std::move(context.value()), watchdog_seconds, setup, reports);
 }
 
 }  // namespace core_test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../webapp/harness.h"
 #include "webapp/app.h"
 
 namespace core_test {
@@ -51,7 +52,6 @@ struct CoreRun {
   Json result(const std::string& name) const;
 };
 
-// Polls `pred` on the main loop every 20 ms, then calls `then` (false after `limit_ms`).
-void poll_until(std::function<bool()> pred, std::function<void(bool)> then, int limit_ms = 5000);
+using webapp_test::poll_until;
 
 }  // namespace core_test

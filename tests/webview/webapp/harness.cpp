@@ -44,16 +44,20 @@ lx::webapp::GrantTable local_grants(const std::vector<std::string>& commands,
   return table;
 }
 
-lx::webapp::BuiltinContext make_context(const Pages& pages, lx::webapp::GrantTable grants) {
+lx::webapp::EmbeddedAssetTable asset_table(const Pages& pages) {
   std::vector<lx::webapp::EmbeddedAssetTable::Entry> entries;
   for (const auto& [path, text] : pages) {
     auto& stored = compressed_store().emplace_back(compress(text));
     entries.push_back({path, std::span<const uint8_t>(stored)});
   }
+  return lx::webapp::EmbeddedAssetTable(std::move(entries));
+}
+
+lx::webapp::BuiltinContext make_context(const Pages& pages, lx::webapp::GrantTable grants) {
   lx::webapp::BuiltinContext context;
   context.configuration.product_name = "webapp test";
   context.configuration.identifier = "example.lumox.test.webapp";
-  context.assets = std::make_unique<lx::webapp::EmbeddedAssetTable>(std::move(entries));
+  context.assets = std::make_unique<lx::webapp::EmbeddedAssetTable>(asset_table(pages));
   context.permission_authority.grants = std::move(grants);
   return context;
 }
@@ -61,6 +65,31 @@ lx::webapp::BuiltinContext make_context(const Pages& pages, lx::webapp::GrantTab
 std::string page(const std::string& script, const std::string& body) {
   return "<!doctype html><html><head><meta charset=\"utf-8\"></head><body>" + body + "<script>" + kPageHelpers +
          "\n(async () => {\n" + script + "\n})().catch(e => report('page-error', String(e)).then(done));\n</script></body></html>";
+}
+
+int run_with_watchdog(lx::webapp::Builder& builder, lx::webapp::BuiltinContext context, int watchdog_seconds,
+                      lx::webapp::SetupHook setup, const std::map<std::string, Json>& reports) {
+  guint watchdog = 0;
+  builder.setup([&](AppHandle& app) -> lx::Status {
+    watchdog = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, guint(watchdog_seconds) * 1000,
+        [](gpointer data) {
+          (void)static_cast<AppHandle*>(data)->exit(99);
+          return G_SOURCE_REMOVE;
+        },
+        std::make_unique<AppHandle>(app).release(), [](gpointer data) { delete static_cast<AppHandle*>(data); });
+    return setup ? setup(app) : lx::ok_status();
+  });
+  auto app = builder.build(std::move(context));
+  if (!app.ok()) {
+    ADD_FAILURE() << "build failed: " << app.error();
+    return -1;
+  }
+  int code = app->run();
+  if (watchdog) g_source_remove(watchdog);
+  if (getenv("LX_TEST_SHOW_REPORTS"))
+    for (const auto& [name, value] : reports) fprintf(stderr, "report %s = %s\n", name.c_str(), value.dump().c_str());
+  return code;
 }
 
 int Harness::run(lx::webapp::BuiltinContext context) {
@@ -83,27 +112,7 @@ int Harness::run(lx::webapp::BuiltinContext context) {
     auto it = commands.find(call.command);
     return it != commands.end() && it->second(call);
   });
-  guint watchdog = 0;
-  builder.setup([&](AppHandle& app) -> lx::Status {
-    watchdog = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, guint(watchdog_seconds) * 1000,
-        [](gpointer data) {
-          (void)static_cast<AppHandle*>(data)->exit(99);
-          return G_SOURCE_REMOVE;
-        },
-        std::make_unique<AppHandle>(app).release(), [](gpointer data) { delete static_cast<AppHandle*>(data); });
-    return setup ? setup(app) : lx::ok_status();
-  });
-  auto app = builder.build(std::move(context));
-  if (!app.ok()) {
-    ADD_FAILURE() << "build failed: " << app.error();
-    return -1;
-  }
-  int code = app->run();
-  if (watchdog) g_source_remove(watchdog);
-  if (getenv("LX_TEST_SHOW_REPORTS"))
-    for (const auto& [name, value] : reports) fprintf(stderr, "report %s = %s\n", name.c_str(), value.dump().c_str());
-  return code;
+  return run_with_watchdog(builder, std::move(context), watchdog_seconds, setup, reports);
 }
 
 TinyHttpServer::TinyHttpServer(std::function<Response(const std::string& path)> respond)

@@ -24,8 +24,17 @@ using Pages = std::map<std::string, std::string>;
 lx::webapp::GrantTable local_grants(const std::vector<std::string>& commands,
                                     const std::vector<std::string>& window_globs = {"main", "w-*"});
 
+// `pages` compressed into an asset table; the compressed bytes stay for the whole process.
+lx::webapp::EmbeddedAssetTable asset_table(const Pages& pages);
+
 // A context whose assets are `pages` (compressed here) and whose grant table is `grants`.
 lx::webapp::BuiltinContext make_context(const Pages& pages, lx::webapp::GrantTable grants);
+
+// Builds the app from `builder` and `context`, arms a watchdog (exit 99 after `watchdog_seconds`)
+// before `setup` runs, and runs the app to its end; gives run()'s code, or -1 when the build
+// failed. With LX_TEST_SHOW_REPORTS set, `reports` are printed afterwards.
+int run_with_watchdog(lx::webapp::Builder& builder, lx::webapp::BuiltinContext context, int watchdog_seconds,
+                      lx::webapp::SetupHook setup, const std::map<std::string, Json>& reports);
 
 // The page's side: `report(name, value)` and `done()` over the page API.
 inline constexpr const char* kPageHelpers = R"JS(

@@ -1,4 +1,5 @@
-// Each test process keeps its website data in a directory of its own, so tests may run in parallel.
+// Each test process keeps its website data and base directories in a directory of its own, so
+// tests may run in parallel.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(dir.data())) return 2;
   setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
   setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
   if (!getenv("GSETTINGS_BACKEND")) setenv("GSETTINGS_BACKEND", "memory", 1);
   int rc = RUN_ALL_TESTS();
   std::error_code ignored;
