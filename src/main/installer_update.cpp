@@ -14,6 +14,7 @@
 
 #include "main/base64.h"
 #include "sys/env.h"
+#include "sys/fs.h"
 #include "sys/os_error.h"
 #include "sys/spawn.h"
 #include "sys/text.h"
@@ -24,30 +25,8 @@ namespace {
 
 constexpr size_t kLongestInstallerName = 128;
 
-// The directory is shared with every user of the machine, so no open here follows a symlink
-// planted at the file's own path, none blocks on a FIFO, and only regular files are accepted.
-constexpr int kSafeOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-std::string join_path(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (!out.empty() && out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
+// The directory is shared with every user of the machine, so every open here goes through
+// open_regular: no symlink planted at the file's own path is followed, no FIFO blocks.
 
 std::string_view file_name_of(std::string_view path) {
   size_t slash = path.rfind('/');
@@ -70,26 +49,6 @@ bool kept_in_name(char c) {
          c == '-';
 }
 
-bool is_directory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// mkdir -p: each missing component with mode 0777 (less the umask); existing directories are fine.
-lx::Status make_directories(const std::string& path) {
-  std::vector<std::string> prefixes;
-  for (size_t i = 1; i < path.size(); ++i)
-    if (path[i] == '/' && path[i - 1] != '/') prefixes.push_back(path.substr(0, i));
-  prefixes.push_back(path);
-  for (const std::string& dir : prefixes) {
-    if (::mkdir(dir.c_str(), 0777) == 0) continue;
-    int err = errno;
-    if (is_directory(dir)) continue;
-    return lx::Error{lx::sys::os_error_text(err)};
-  }
-  return lx::ok_status();
-}
-
 // The download directory sits in a temporary directory that other users can write to: one
 // that another user made first (or a symlink planted in its place) would let them swap the
 // installer before it is started, so only a real directory of our own is used.
@@ -102,44 +61,11 @@ lx::Status check_own_directory(const std::string& dir) {
   return lx::ok_status();
 }
 
-// Opens the download's file with the given extra flags, refusing anything but a regular file.
-lx::Result<int> open_regular(const std::string& path, int flags, mode_t mode = 0) {
-  int fd = ::open(path.c_str(), flags | kSafeOpenFlags, mode);
-  if (fd < 0) return lx::Error{lx::sys::last_os_error()};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return lx::Error{lx::sys::os_error_text(err)};
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return lx::Error{lx::sys::os_error_text(S_ISDIR(st.st_mode) ? EISDIR : EINVAL)};
-  }
-  return fd;
-}
-
-lx::Status write_all(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return lx::Error{lx::sys::last_os_error()};
-    }
-    if (n == 0) return lx::Error{"failed to write whole buffer"};
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return lx::ok_status();
-}
-
 }  // namespace
 
 std::string update_directory() {
   std::optional<std::string> tmp = lx::sys::env_raw("TMPDIR");
-  return join_path(tmp ? *tmp : std::string("/tmp"), "lumox-update");
+  return lx::sys::join_path(tmp ? *tmp : std::string("/tmp"), "lumox-update");
 }
 
 lx::Result<std::string> installer_file_name(std::string_view filename) {
@@ -178,13 +104,12 @@ lx::Result<std::string> begin_update(DownloadSlot& slot, std::string_view filena
   if (!name) return name.take_error();
 
   std::string dir = update_directory();
-  if (auto made = make_directories(dir); !made) return made.take_error();
+  if (auto made = lx::sys::create_dir_all(dir); !made) return made.take_error();
   if (auto ours = check_own_directory(dir); !ours) return ours.take_error();
-  std::string path = join_path(dir, *name);
+  std::string path = lx::sys::join_path(dir, *name);
   {
-    auto fd = open_regular(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    auto fd = lx::sys::open_regular(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (!fd) return fd.take_error();
-    Fd close_now(*fd);
   }
 
   auto placed = slot.with([&](std::optional<Download>& download) { download = Download{path, total, 0}; });
@@ -198,10 +123,9 @@ lx::Result<uint64_t> append_update_chunk(DownloadSlot& slot, std::string_view da
 
   auto counts = slot.with([&](std::optional<Download>& download) -> lx::Result<std::pair<uint64_t, uint64_t>> {
     if (!download) return lx::Error{"no download in progress"};
-    auto fd = open_regular(download->path, O_WRONLY | O_APPEND);
-    if (!fd) return fd.take_error();
-    Fd file(*fd);
-    if (auto written = write_all(file.get(), *bytes); !written) return written.take_error();
+    auto file = lx::sys::open_regular(download->path, O_WRONLY | O_APPEND);
+    if (!file) return file.take_error();
+    if (auto written = lx::sys::write_all(file->get(), *bytes); !written) return written.take_error();
     download->received += bytes->size();
     return std::pair{download->received, download->total};
   });
@@ -232,11 +156,7 @@ lx::Result<std::string> start_installer(DownloadSlot& slot) {
   if (ends_with_any(kind, {".exe", ".msi"})) {
     argv = {download.path, "/S", "/UPDATE", "/R"};
   } else if (kind.ends_with(".appimage")) {
-    int fd = ::open(download.path.c_str(), O_RDONLY | kSafeOpenFlags);
-    if (fd >= 0) {
-      Fd file(fd);
-      (void)::fchmod(file.get(), 0755);
-    }
+    if (auto file = lx::sys::open_regular(download.path, O_RDONLY)) (void)::fchmod(file->get(), 0755);
     argv = {download.path};
   } else {
     argv = {"xdg-open", download.path};

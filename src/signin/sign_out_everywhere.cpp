@@ -13,6 +13,7 @@
 #include "net/shared_dir.h"
 #include "net/signout_marker.h"
 #include "net/vault.h"
+#include "sys/fs.h"
 
 namespace lumox {
 
@@ -22,7 +23,7 @@ int64_t next_signout_marker(int64_t previous, int64_t now) {
 }
 
 bool write_signed_out_at(const std::string& dir, int64_t value) {
-  const std::string path = signin::join_path(dir, signin::kSignedOutAtFile);
+  const std::string path = lx::sys::join_path(dir, signin::kSignedOutAtFile);
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -60,7 +61,7 @@ SigninOutcome<bool> sign_out_everywhere(signin::SigninContext& context) {
   if (!signin::vault_delete(context.vault)) return SignoutError::no_vault();
 
   // Without the marker the other shells miss the sign-out, but it has happened all the same.
-  (void)signin::create_dir_all(context.dir);
+  (void)lx::sys::create_dir_all(context.dir);
   const int64_t marker = next_signout_marker(signin::read_signed_out_at(context.dir), signin::now_ms());
   (void)write_signed_out_at(context.dir, marker);
   return removed;

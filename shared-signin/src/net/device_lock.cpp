@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "net/shared_dir.h"
+#include "sys/fs.h"
 #include "sys/os_error.h"
 
 namespace lumox::signin {
@@ -124,10 +125,10 @@ namespace detail {
 lx::Result<std::optional<DeviceLock>> acquire_device_lock(const std::string& dir,
                                                           std::chrono::milliseconds wait,
                                                           const WallClock& wall_clock) {
-  if (auto made = create_dir_all(dir); !made) return made.take_error();
+  if (auto made = lx::sys::create_dir_all(dir); !made) return made.take_error();
   make_private(dir);
 
-  const std::string path = join_path(dir, kDeviceLockFile);
+  const std::string path = lx::sys::join_path(dir, kDeviceLockFile);
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

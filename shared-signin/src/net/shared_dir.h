@@ -18,10 +18,4 @@ std::string shared_signin_dir();
 // The 32-bit hash of HOME in the directory name (the low half of 64-bit FNV-1a).
 uint32_t home_hash(std::string_view bytes);
 
-// Creates `dir` and its missing parents (mode 0777 before the umask); an existing directory is fine.
-lx::Status create_dir_all(const std::string& dir);
-
-// `dir` joined with `name` by one slash.
-std::string join_path(std::string_view dir, std::string_view name);
-
 }  // namespace lumox::signin

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "net/shared_dir.h"
+#include "sys/fs.h"
 #include "sys/text.h"
 
 namespace lumox::signin {
@@ -58,7 +59,7 @@ std::optional<int64_t> parse_signed_out_at(std::string_view text) {
 }
 
 int64_t read_signed_out_at(const std::string& dir) {
-  auto text = read_whole_file(join_path(dir, kSignedOutAtFile));
+  auto text = read_whole_file(lx::sys::join_path(dir, kSignedOutAtFile));
   if (!text) return 0;
   return parse_signed_out_at(*text).value_or(0);
 }
