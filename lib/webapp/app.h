@@ -81,7 +81,9 @@ class WindowHandle {
   Status maximize() const;
   Status unmaximize() const;
   Status set_inner_size(Size logical) const;
-  Status center() const;
+  // Centres the window in its monitor's work area. With a size, centres it as though its inner
+  // size were that: a resize asked for a moment ago has not reached the window yet.
+  Status center(std::optional<Size> inner = std::nullopt) const;
   Status set_decorations(bool on) const;
   Status set_title(std::string title) const;
   Status navigate(std::string url) const;

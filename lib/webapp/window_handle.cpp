@@ -26,7 +26,7 @@ Status window_op(const StatePtr& s, Op op) {
   return std::move(*done);
 }
 
-void center_on_monitor(GtkWindow* window) {
+void center_on_monitor(GtkWindow* window, std::optional<Size> inner) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
   GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
@@ -36,7 +36,8 @@ void center_on_monitor(GtkWindow* window) {
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
   int width = 0, height = 0;
-  gtk_window_get_size(window, &width, &height);
+  if (inner) width = std::max(1, int(inner->width)), height = std::max(1, int(inner->height));
+  else gtk_window_get_size(window, &width, &height);
   gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
@@ -87,8 +88,8 @@ Status WindowHandle::set_inner_size(Size logical) const {
     gtk_window_resize(w.window, std::max(1, int(logical.width)), std::max(1, int(logical.height)));
   });
 }
-Status WindowHandle::center() const {
-  return window_op(s_, [](State& w) { center_on_monitor(w.window); });
+Status WindowHandle::center(std::optional<Size> inner) const {
+  return window_op(s_, [inner](State& w) { center_on_monitor(w.window, inner); });
 }
 Status WindowHandle::set_decorations(bool on) const {
   return window_op(s_, [on](State& w) { gtk_window_set_decorated(w.window, on); });

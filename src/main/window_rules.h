@@ -45,7 +45,8 @@ lx::Status run_window_op(WindowOp op, lx::webapp::Size size, const Window& windo
       (void)window.unmaximize();
       lx::Status resized = window.set_inner_size(size);
       if (!resized) return resized;
-      (void)window.center();
+      // A maximized window still has its old size here; centre the one it is about to take.
+      (void)window.center(size);
       return lx::ok_status();
     }
     case WindowOp::Close:

@@ -107,7 +107,9 @@ struct FakeWindow {
   lx::Status set_inner_size(Size s) const {
     return step("inner size " + std::to_string(int(s.width)) + "x" + std::to_string(int(s.height)));
   }
-  lx::Status center() const { return step("center"); }
+  lx::Status center(std::optional<Size> s) const {
+    return step(s ? "center " + std::to_string(int(s->width)) + "x" + std::to_string(int(s->height)) : "center");
+  }
   lx::Status show() const { return step("show"); }
   lx::Status set_focus() const { return step("focus"); }
   lx::Status close() const { return step("close"); }
@@ -122,10 +124,10 @@ TEST(WindowOps, StepsRunInOrderAndOnlyReportedFailuresCount) {
     const char* want_error;  // nullptr: success
   };
   const Case cases[] = {
-      {WindowOp::Size, {}, {"fullscreen off", "unmaximize", "inner size 640x480", "center"}, nullptr},
+      {WindowOp::Size, {}, {"fullscreen off", "unmaximize", "inner size 640x480", "center 640x480"}, nullptr},
       {WindowOp::Size,
        {"fullscreen", "unmaximize", "center"},
-       {"fullscreen off", "unmaximize", "inner size 640x480", "center"},
+       {"fullscreen off", "unmaximize", "inner size 640x480", "center 640x480"},
        nullptr},
       {WindowOp::Size, {"inner size"}, {"fullscreen off", "unmaximize", "inner size 640x480"}, "inner size 640x480 failed"},
       {WindowOp::Close, {}, {"close"}, nullptr},

@@ -28,6 +28,36 @@ std::filesystem::path record_dir() {
   return dir ? dir : "/tmp";
 }
 
+// Where the window's frame sits, and where a frame of the given inner size sits when it is
+// centred in the monitor's work area (both as x, y).
+struct Placement {
+  int x = 0, y = 0, centred_x = 0, centred_y = 0;
+};
+std::optional<Placement> placement(const WindowHandle& window, int inner_width, int inner_height) {
+  return on_native(window, [=](GtkWindow* w, WebKitWebView*) {
+    Placement p;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+    GdkRectangle frame{}, area{};
+    if (gdk) gdk_window_get_frame_extents(gdk, &frame);
+    GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk) : nullptr;
+    if (monitor) gdk_monitor_get_workarea(monitor, &area);
+    p.x = frame.x, p.y = frame.y;
+    p.centred_x = area.x + (area.width - inner_width) / 2;
+    p.centred_y = area.y + (area.height - inner_height) / 2;
+    return p;
+  });
+}
+
+bool centred(const std::optional<Placement>& p) {
+  return p && std::abs(p->x - p->centred_x) <= 1 && std::abs(p->y - p->centred_y) <= 1;
+}
+
+std::string describe(const std::optional<Placement>& p) {
+  if (!p) return "no placement";
+  return "at " + std::to_string(p->x) + "," + std::to_string(p->y) + ", centred is " + std::to_string(p->centred_x) +
+         "," + std::to_string(p->centred_y);
+}
+
 TEST(WindowCtl, SizeLeavesMaximizedAndResizes) {
   auto main = asset_window("main");
   main.maximized = true;
@@ -42,11 +72,14 @@ TEST(WindowCtl, SizeLeavesMaximizedAndResizes) {
     EXPECT_EQ(*got, Json());
     EXPECT_TRUE(eventually([&] { return is_maximized(*w) == false && inner_size(*w) == InnerSize{800, 600}; }))
         << inner_size(*w).value_or(InnerSize{}).width << "x" << inner_size(*w).value_or(InnerSize{}).height;
+    // Centred with the new size, not the maximized one it had when the call came.
+    EXPECT_TRUE(eventually([&] { return centred(placement(*w, 800, 600)); })) << describe(placement(*w, 800, 600));
 
     // Clamped on both sides.
     got = invoke_from_page(*w, "lumox_window_ctl", {{"op", "size"}, {"width", 100}, {"height", 100}});
     ASSERT_TRUE(got.ok()) << got.error();
     EXPECT_TRUE(eventually([&] { return inner_size(*w) == InnerSize{320, 240}; }));
+    EXPECT_TRUE(eventually([&] { return centred(placement(*w, 320, 240)); })) << describe(placement(*w, 320, 240));
 
     for (const char* op : {"Size", "", "MAXIMIZE"}) {
       auto refused = invoke_from_page(*w, "lumox_window_ctl", {{"op", op}});
