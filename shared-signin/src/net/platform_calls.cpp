@@ -67,7 +67,7 @@ NetResult<std::string> mint_ticket(lx::http::Client& client, std::string_view ac
   auto reply = call(client, "/api/sso/ticket", Json{{"panel", "quon-desktop"}}, headers);
   if (!reply) return reply.error();
   const std::string* ticket = string_member(reply.value(), "ticket");
-  if (!ticket || ticket->size() < 16) return NetErrorKind::BadReply;
+  if (!ticket || ticket->size() < kTicketMinBytes || ticket->size() > kTicketMaxBytes) return NetErrorKind::BadReply;
   return *ticket;
 }
 

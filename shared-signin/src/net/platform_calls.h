@@ -1,5 +1,6 @@
 // The four platform calls of the shared sign-in, and how their replies are read.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,8 +53,13 @@ NetResult<nlohmann::json> read_json_reply(const lx::http::Reply& reply);
 
 // POST /api/auth/refresh {"refreshToken"}: needs string members `token` and `refreshToken`.
 NetResult<RefreshedSession> refresh_session(lx::http::Client& client, std::string_view refresh_token);
+// A ticket travels in the hand-off address the main window loads; one longer than this makes
+// an address no window would load.
+inline constexpr size_t kTicketMinBytes = 16;
+inline constexpr size_t kTicketMaxBytes = 8 * 1024;
+
 // POST /api/sso/ticket {"panel":"quon-desktop"} with the bearer access token (sent as given):
-// needs a string `ticket` of at least 16 bytes.
+// needs a string `ticket` of 16 bytes to 8 KiB.
 NetResult<std::string> mint_ticket(lx::http::Client& client, std::string_view access_token);
 // POST /api/sso/client-session {"ticket"}: needs `user.id` (a non-empty string), `token` and
 // `refreshToken`.

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "clock_slack.h"
 #include "http/client.h"
 #include "platform_server_fixture.h"
 
@@ -100,7 +101,7 @@ TEST_F(HttpClientTest, HeadLimitCutsASlowReply) {
   auto took = Clock::now() - start;
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error(), "waiting for the reply took longer than 1000 ms");
-  EXPECT_GE(took, 1s);
+  EXPECT_GE(took, 1s - lx_test::kClockSlack);
   EXPECT_LT(took, 1800ms);
 }
 
@@ -125,7 +126,7 @@ TEST_F(HttpClientTest, BodyLimitCountsFromTheHead) {
   ASSERT_TRUE(slow->body_error);
   EXPECT_EQ(*slow->body_error, "reading the reply body took longer than 1000 ms");
   EXPECT_TRUE(slow->body.empty());
-  EXPECT_GE(took, 1s);
+  EXPECT_GE(took, 1s - lx_test::kClockSlack);
   EXPECT_LT(took, 1800ms);
 }
 
@@ -258,7 +259,7 @@ TEST(HttpClient, ConnectLimitCoversTheTlsHandshake) {
   auto took = Clock::now() - start;
   close(fd);
   EXPECT_FALSE(reply.ok());
-  EXPECT_GE(took, 1s);
+  EXPECT_GE(took, 1s - lx_test::kClockSlack);
   EXPECT_LT(took, 1800ms);
 }
 

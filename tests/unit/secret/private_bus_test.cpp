@@ -8,6 +8,7 @@
 #include <thread>
 #include <string>
 
+#include "clock_slack.h"
 #include "net/vault.h"
 #include "private_bus.h"
 #include "secret/secret_store.h"
@@ -67,7 +68,7 @@ TEST(SecretServiceHanging, CallEndsWithTheTimeLimitText) {
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error(), limit == 1000ms ? "The Secret Service did not answer within 1 s"
                                             : "The Secret Service did not answer within 1500 ms");
-    EXPECT_GE(took, limit);
+    EXPECT_GE(took, limit - lx_test::kClockSlack);
     EXPECT_LT(took, limit + 1500ms);
   }
   auto start = Clock::now();

@@ -73,6 +73,9 @@ const std::vector<Case>& cases() {
       {"ticket of 15 characters", kOld,
        json::array({refresh_ok(), {{"path", "/api/sso/ticket"}, {"json", {{"ticket", "ticket-12345678"}}}}}), false,
        OwnSigninReason::Offline, {"/api/auth/refresh", "/api/sso/ticket"}, kRenewed},
+      {"ticket over 8 KiB", kOld,
+       json::array({refresh_ok(), {{"path", "/api/sso/ticket"}, {"json", {{"ticket", std::string(8 * 1024 + 1, 'T')}}}}}),
+       false, OwnSigninReason::Offline, {"/api/auth/refresh", "/api/sso/ticket"}, kRenewed},
       {"success", kOld, json::array({refresh_ok(), ticket_ok()}), false, std::nullopt,
        {"/api/auth/refresh", "/api/sso/ticket"}, kRenewed},
   };

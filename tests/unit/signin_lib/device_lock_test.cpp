@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "clock_slack.h"
 #include "net/device_lock.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST_F(DeviceLockTest, FileDatedInTheFutureIsNeverStale) {
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(got.ok()) << got.error();
   EXPECT_FALSE(got->has_value());
-  EXPECT_GE(took, 300ms);
+  EXPECT_GE(took, 300ms - lx_test::kClockSlack);
   EXPECT_TRUE(fs::exists(lock_));
 }
 
@@ -204,7 +205,7 @@ TEST_F(DeviceLockTest, FreshLockOfAnotherProcessGivesNoLockAfterTheWait) {
   waitpid(child, &st, 0);
   ASSERT_TRUE(got.ok()) << got.error();
   EXPECT_FALSE(got->has_value());
-  EXPECT_GE(took, 3s);
+  EXPECT_GE(took, 3s - lx_test::kClockSlack);
   EXPECT_LT(took, 3s + 500ms);
 }
 

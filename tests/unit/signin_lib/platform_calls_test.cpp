@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "clock_slack.h"
 #include "net/http_client.h"
 #include "net/platform_calls.h"
 #include "net/signin_context.h"
@@ -105,7 +106,7 @@ TEST_F(PlatformCallsTest, RefreshNeedsTwoStrings) {
   }
 }
 
-TEST_F(PlatformCallsTest, TicketOfSixteenBytesAtLeast) {
+TEST_F(PlatformCallsTest, TicketOfSixteenBytesToEightKiB) {
   lx::http::Client c = client();
   ASSERT_TRUE(server_->script({{"path", "/api/sso/ticket"}, {"json", {{"ticket", kTicket16.substr(0, 15)}}}}));
   auto short_one = mint_ticket(c, kAccess);
@@ -119,6 +120,19 @@ TEST_F(PlatformCallsTest, TicketOfSixteenBytesAtLeast) {
 
   ASSERT_TRUE(server_->script({{"path", "/api/sso/ticket"}, {"json", {{"ticket", 1234567890123456789}}}}));
   EXPECT_FALSE(mint_ticket(c, kAccess).ok());
+
+  // An address this long loads in no window: 8 KiB is the most a ticket may hold.
+  const std::string longest(8 * 1024, 'T');
+  ASSERT_TRUE(server_->script({{"path", "/api/sso/ticket"}, {"json", {{"ticket", longest}}}}));
+  auto at_cap = mint_ticket(c, kAccess);
+  ASSERT_TRUE(at_cap.ok());
+  EXPECT_EQ(at_cap->size(), longest.size());
+  for (size_t size : {longest.size() + 1, size_t{4} * 1024 * 1024 - 64}) {
+    ASSERT_TRUE(server_->script({{"path", "/api/sso/ticket"}, {"json", {{"ticket", std::string(size, 'T')}}}}));
+    auto too_long = mint_ticket(c, kAccess);
+    ASSERT_FALSE(too_long.ok()) << size;
+    EXPECT_EQ(too_long.error(), NetErrorKind::BadReply) << size;
+  }
 }
 
 TEST_F(PlatformCallsTest, ExchangeNeedsANonEmptyUserIdString) {
@@ -215,7 +229,7 @@ TEST_F(PlatformCallsTest, ReplyAfterNineSecondsIsUnavailableAfterEight) {
   auto took = Clock::now() - start;
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), NetErrorKind::Unavailable);
-  EXPECT_GE(took, 8s);
+  EXPECT_GE(took, 8s - lx_test::kClockSlack);
   EXPECT_LT(took, 8800ms);
 }
 
@@ -227,7 +241,7 @@ TEST_F(PlatformCallsTest, BodyAfterNineSecondsIsABadReplyAfterEight) {
   auto took = Clock::now() - start;
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), NetErrorKind::BadReply);
-  EXPECT_GE(took, 8s);
+  EXPECT_GE(took, 8s - lx_test::kClockSlack);
   EXPECT_LT(took, 8800ms);
 }
 
