@@ -140,9 +140,13 @@ bool LabelGlob::matches(std::string_view label) const {
 }
 
 Result<url::UrlPattern> compile_origin_pattern(std::string_view text) {
+  // An empty text, or one naming no host, would compile to a pattern that admits every site.
+  if (text.empty()) return Error{"an empty URL pattern would admit every page"};
   auto parsed = url::UrlPattern::parse_constructor_string(text);
   if (!parsed) return Error{"invalid URL pattern \"" + std::string(text) + "\": " + parsed.error()};
   url::PatternInit init = std::move(parsed.value());
+  if (!init.hostname || init.hostname->empty() || *init.hostname == "*")
+    return Error{"the URL pattern \"" + std::string(text) + "\" names no host and would admit every site"};
   // A host named without a port means the scheme's default port only.
   if (init.hostname && !init.hostname->empty() && !init.port) init.port = "";
   if (!init.search || init.search->empty()) init.search = "*";

@@ -104,6 +104,15 @@ TEST(OriginPattern, FillsTheOpenComponents) {
   EXPECT_FALSE(resolve_capability({}, cap).ok()) << "a pattern that does not compile fails the table";
 }
 
+TEST(OriginPattern, NothingCompilesToAdmitEverySite) {
+  for (const char* text : {"", "https://*", "https://*/*", "*", "https:"}) {
+    EXPECT_FALSE(compile_origin_pattern(text).ok()) << '"' << text << '"';
+    Capability cap;
+    cap.remote_patterns = {"https://app.lumox.example", text};
+    EXPECT_FALSE(resolve_capability({}, cap).ok()) << '"' << text << "\" fails the whole table";
+  }
+}
+
 std::map<std::string, PermissionManifest> small_catalogue() {
   std::map<std::string, PermissionManifest> m;
   m.emplace("__app-acl__", make_manifest({"do_it", "other"}, std::nullopt));
