@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Idle: CPU time (utime + stime from /proc/<pid>/stat, summed over the process tree) that the
-shell uses over 60 s with the test panel loaded and the sign-out watch on (shared sign-in as
-shipped), as a share of one core; beside it the bare WebKitGTK window over the same time.
+"""Idle: CPU time that the shell uses over 60 s with the test panel loaded and the sign-out
+watch on (shared sign-in as shipped), beside the bare WebKitGTK window over the same time.
+CPU time is read in nanoseconds from /proc/PID/task/TID/schedstat, per process of the tree;
+threads that end during the window are named, since their time is not counted.
 
     idle.py [seconds]       (inside the sandbox and test environment; see bench/run-all)
 """
@@ -10,7 +11,7 @@ import time
 
 import lxe2e
 import programs
-from programs import Run, available, cpu_seconds
+from programs import Run, available, cpu_ns, thread_ids
 
 SECONDS = float(sys.argv[1]) if len(sys.argv) > 1 else 60.0
 
@@ -29,18 +30,19 @@ def idle(kind):
         run.report()
         time.sleep(2.0)  # let the load's own work settle
         pids = run.pids()
-        before = {p: cpu_seconds([p]) for p in pids}
+        names = {p: ("own process" if p == run.proc.pid else comm(p)) for p in pids}
+        threads = {p: thread_ids(p) for p in pids}
+        before = {p: cpu_ns(p) for p in pids}
         t0 = time.monotonic()
         time.sleep(SECONDS)
-        pids_after = run.pids()
-        # Processes that appeared meanwhile count from zero; none is expected.
-        after = {p: cpu_seconds([p]) for p in pids_after}
+        after = {p: cpu_ns(p) for p in pids}
         t1 = time.monotonic()
-        extra = sorted(set(pids_after) - set(pids))
+        extra = sorted(set(run.pids()) - set(pids))
+        ended = sum(len(threads[p] - thread_ids(p)) for p in pids)
         per = {}
-        for p in pids_after:
-            per[comm(p)] = per.get(comm(p), 0.0) + after[p] - before.get(p, 0.0)
-        return sum(per.values()) / (t1 - t0), per, extra
+        for p in pids:
+            per[names[p]] = per.get(names[p], 0) + max(0, after[p] - before[p])
+        return t1 - t0, per, extra, ended
     finally:
         run.stop()
 
@@ -48,15 +50,28 @@ def idle(kind):
 def main():
     lxe2e.clear_record()
     programs.install_page()
-    print("idle, CPU over %.0f s with the panel loaded, share of one core:" % SECONDS)
+    print("idle, CPU over %.0f s with the panel loaded (schedstat, ns resolution):" % SECONDS)
+    results = {}
     for kind in ("shell", "bare"):
         if not available(kind):
             continue
-        share, per, extra = idle(kind)
-        note = "" if not extra else "  (%d processes started meanwhile)" % len(extra)
-        target = "   (target <= 0.100%)" if kind == "shell" else ""
-        parts = ", ".join("%s %.0f ms" % (k, v * 1000) for k, v in sorted(per.items(), key=lambda kv: -kv[1]))
-        print("  %-10s %7.3f%%%s%s   [%s]" % (kind, share * 100, target, note, parts))
+        span, per, extra, ended = idle(kind)
+        results[kind] = (span, per)
+        share = sum(per.values()) / 1e9 / span
+        notes = []
+        if extra:
+            notes.append("%d processes started meanwhile, not counted" % len(extra))
+        if ended:
+            notes.append("%d threads ended meanwhile, not counted" % ended)
+        parts = ", ".join("%s %.2f ms" % (k, v / 1e6) for k, v in sorted(per.items(), key=lambda kv: -kv[1]))
+        print("  %-6s %.4f%% of a core   [%s]%s" % (kind, share * 100, parts, ("  (" + "; ".join(notes) + ")") if notes else ""))
+    if "shell" in results:
+        span, per = results["shell"]
+        own = per.get("own process", 0) / 1e6 * 60.0 / span
+        print("  shell's own process: %.2f ms of CPU per minute   (target <= 5 ms)" % own)
+    if "shell" in results and "bare" in results:
+        shares = {k: sum(v[1].values()) / 1e9 / v[0] * 100 for k, v in results.items()}
+        print("  all processes, shell - bare: %+.4f%% of a core   (target <= +0.02%%)" % (shares["shell"] - shares["bare"]))
 
 
 if __name__ == "__main__":

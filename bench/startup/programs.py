@@ -206,6 +206,31 @@ def uss_kib(pids):
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
+def cpu_ns(pid):
+    """CPU time of a process in nanoseconds: the sum over its live threads of the run time in
+    /proc/PID/task/TID/schedstat (the tick counters of /proc/PID/stat only count 10 ms steps).
+    Threads that ended are not counted; thread_ids tells which were there."""
+    total = 0
+    try:
+        tids = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return 0
+    for tid in tids:
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                total += int(f.read().split()[0])
+        except (OSError, IndexError, ValueError):
+            pass
+    return total
+
+
+def thread_ids(pid):
+    try:
+        return set(os.listdir("/proc/%d/task" % pid))
+    except OSError:
+        return set()
+
+
 def cpu_seconds(pids):
     """utime + stime of the processes (their finished threads included)."""
     total = 0

@@ -16,6 +16,9 @@ import urllib.request
 
 PLATFORM = "https://app.lumox.example"
 PANEL = PLATFORM + "/app/task-league?standalone=1&sv=1.0.0.2"
+# Behind the sandbox's latency proxy the control calls go to the server directly, so that they
+# neither wait on the link nor show among the programs' connections.
+CONTROL = PLATFORM + (":" + os.environ["LX_PLATFORM_CONTROL_PORT"] if os.environ.get("LX_PLATFORM_CONTROL_PORT") else "")
 _ctx = ssl.create_default_context(cafile=os.environ.get("LX_TEST_CA"))
 
 
@@ -31,7 +34,7 @@ def check(condition, message):
 
 def platform(path, body=None, method=None):
     data = None if body is None else json.dumps(body).encode()
-    req = urllib.request.Request(PLATFORM + path, data=data, method=method or ("POST" if data else "GET"),
+    req = urllib.request.Request(CONTROL + path, data=data, method=method or ("POST" if data else "GET"),
                                  headers={"Content-Type": "application/json"})
     with urllib.request.urlopen(req, context=_ctx, timeout=10) as reply:
         text = reply.read().decode()
