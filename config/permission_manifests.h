@@ -13,7 +13,7 @@ namespace lumox {
 // The key of the app's own manifest.
 inline constexpr std::string_view kAppManifestKey = "__app-acl__";
 
-// The page commands of the shell, as the app manifest lists them.
+// The page commands of the shell (config/app_commands.h), as the app manifest lists them.
 const std::vector<std::string>& app_command_names();
 
 // Every manifest under its key: the app manifest, "core" and the ten core group manifests.

@@ -24,6 +24,18 @@ struct CoreGroup {
 // image, menu. There is no tray group.
 const std::vector<CoreGroup>& core_groups();
 
+// One group's commands as its table lists them, for the permission catalogue: those its default
+// set admits, in the set's stored order, and the rest of its manifest.
+struct CoreGroupCatalogue {
+  std::string_view group;
+  std::vector<std::string_view> admitted;
+  std::vector<std::string_view> not_admitted;
+};
+
+// Every catalogued group, tray included, in the order the "core" default set names them: path,
+// event, window, webview, app, image, resources, menu, tray.
+const std::vector<CoreGroupCatalogue>& core_catalogue();
+
 // A "plugin:<group>|<command>" key taken apart: the group is the text between "plugin:" and the
 // first "|", the command the text after that bar up to a further bar or the end.
 struct CoreCommandName {

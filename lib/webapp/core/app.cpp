@@ -16,19 +16,25 @@ Reply supports_multiple_windows(Invoke&) { return Json(true); }
 // often as right. So it answers that it does not know.
 Reply bundle_type(Invoke&) { return Json(nullptr); }
 
-// register_listener and remove_listener are left out on purpose: they have no meaning here.
+// register_listener and remove_listener are not served: they have no meaning here.
 constexpr CommandRow kRows[] = {
     {"version", "none -> string (the package version)", version},
     {"name", "none -> string (the package name)", name},
     {"framework_version", "none -> string (this web-view layer's version)", framework_version},
     {"identifier", "none -> string (the application identifier)", identifier},
     {"bundle_type", "none -> null (the package kind is not known to the program)", bundle_type},
+    not_served("register_listener"),
+    not_served("remove_listener"),
     {"supports_multiple_windows", "none -> boolean (true)", supports_multiple_windows},
+};
+
+constexpr std::string_view kNotAdmitted[] = {
+    "app_hide",          "app_show",      "default_window_icon", "fetch_data_store_identifiers",
+    "remove_data_store", "set_app_theme", "set_dock_visibility",
 };
 
 }  // namespace
 
-// The app group's commands, one row each.
-std::vector<CoreCommand> app_commands() { return to_core_commands(kRows); }
+GroupTable app_table() { return {"app", kRows, kNotAdmitted}; }
 
 }  // namespace lx::webapp::core

@@ -39,6 +39,7 @@ std::vector<CoreCommand> to_core_commands(std::span<const CommandRow> rows) {
   std::vector<CoreCommand> out;
   out.reserve(rows.size());
   for (const auto& row : rows) {
+    if (!row.run) continue;
     auto run = row.run;
     out.push_back({row.name, [run](Invoke& call) { call.reply(run(call)); }});
   }

@@ -16,11 +16,23 @@ struct CommandRow {
   std::string_view name;
   // The JSON arguments, e.g. "rid: integer; text: string". "none" when it takes none.
   std::string_view args;
-  // Runs inline on the calling (main) thread and gives the one reply.
+  // Runs inline on the calling (main) thread and gives the one reply. Null for a command that is
+  // admitted but has no meaning here: it is answered "Command {} not found".
   Reply (*run)(Invoke& call);
 };
 
-// The rows as the router wants them.
+// A command the group's default set admits but that this platform does not serve.
+constexpr CommandRow not_served(std::string_view name) { return {name, "not served here", nullptr}; }
+
+// One group's table: the rows its default set admits, in the set's stored order, and the other
+// commands of its manifest, which no default set admits and nothing serves.
+struct GroupTable {
+  std::string_view group;
+  std::span<const CommandRow> rows;
+  std::span<const std::string_view> not_admitted;
+};
+
+// The served rows as the router wants them.
 std::vector<CoreCommand> to_core_commands(std::span<const CommandRow> rows);
 
 // The bare command name ("title" of "plugin:window|title"): argument errors name it.

@@ -115,6 +115,6 @@ constexpr CommandRow kRows[] = {
 }  // namespace
 
 // The event group's commands, one row each.
-std::vector<CoreCommand> event_commands() { return to_core_commands(kRows); }
+GroupTable event_table() { return {"event", kRows, {}}; }
 
 }  // namespace lx::webapp::core

@@ -1,23 +1,19 @@
-// The command table of each core group, one function per group (core/<group>.cpp).
-//
-// Some commands are admitted by the grant table but have no meaning on this desktop platform, and
-// stay out of these tables so that they are answered "Command {} not found": register_listener and
-// remove_listener (app), internal_toggle_devtools (webview), activity_name and scene_identifier
-// (window).
+// The table of each core group, one function per group (core/<group>.cpp). The permission
+// catalogue and the router are both made from these tables.
 #pragma once
-#include <vector>
-
-#include "webapp/core_groups.h"
+#include "webapp/core/command_table.h"
 
 namespace lx::webapp::core {
 
-std::vector<CoreCommand> path_commands();
-std::vector<CoreCommand> event_commands();
-std::vector<CoreCommand> window_commands();
-std::vector<CoreCommand> webview_commands();
-std::vector<CoreCommand> app_commands();
-std::vector<CoreCommand> resources_commands();
-std::vector<CoreCommand> image_commands();
-std::vector<CoreCommand> menu_commands();
+GroupTable path_table();
+GroupTable event_table();
+GroupTable window_table();
+GroupTable webview_table();
+GroupTable app_table();
+GroupTable resources_table();
+GroupTable image_table();
+GroupTable menu_table();
+// Catalogued and admitted, but never registered: every tray call is "plugin tray not found".
+GroupTable tray_table();
 
 }  // namespace lx::webapp::core

@@ -63,6 +63,6 @@ constexpr CommandRow kRows[] = {
 }  // namespace
 
 // The image group's commands, one row each.
-std::vector<CoreCommand> image_commands() { return to_core_commands(kRows); }
+GroupTable image_table() { return {"image", kRows, {}}; }
 
 }  // namespace lx::webapp::core

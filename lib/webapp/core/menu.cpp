@@ -365,27 +365,27 @@ constexpr CommandRow kRows[] = {
     {"remove_at", "rid: integer; position: integer -> item (the removed one)", remove_at},
     {"items", "rid: integer -> item[]", items},
     {"get", "rid: integer; id: string -> item or null (searched depth first)", get},
-    {"text", "rid: integer -> string", text},
-    {"set_text", "rid: integer; text: string -> null", set_text},
-    {"is_enabled", "rid: integer -> boolean", is_enabled},
-    {"set_enabled", "rid: integer; enabled: boolean -> null", set_enabled},
-    {"is_checked", "rid: integer (Check) -> boolean", is_checked},
-    {"set_checked", "rid: integer (Check); checked: boolean -> null", set_checked},
-    {"set_accelerator", "rid: integer; accelerator: string or null (e.g. \"Ctrl+Shift+S\") -> null", set_accelerator},
-    {"set_icon", "rid: integer (Icon); icon: integer or null (an Image rid) -> null", set_icon},
     {"popup", "rid: integer (Menu or Submenu); label: string, optional; x, y: number, optional (logical, in the "
               "window; the pointer without them) -> null",
      popup},
     {"create_default", "none -> item (a Menu with File, Edit, View and Window)", create_default},
     {"set_as_app_menu", "unsupported", unsupported},
     {"set_as_window_menu", "unsupported", unsupported},
+    {"text", "rid: integer -> string", text},
+    {"set_text", "rid: integer; text: string -> null", set_text},
+    {"is_enabled", "rid: integer -> boolean", is_enabled},
+    {"set_enabled", "rid: integer; enabled: boolean -> null", set_enabled},
+    {"set_accelerator", "rid: integer; accelerator: string or null (e.g. \"Ctrl+Shift+S\") -> null", set_accelerator},
     {"set_as_windows_menu_for_nsapp", "unsupported", unsupported},
     {"set_as_help_menu_for_nsapp", "unsupported", unsupported},
+    {"is_checked", "rid: integer (Check) -> boolean", is_checked},
+    {"set_checked", "rid: integer (Check); checked: boolean -> null", set_checked},
+    {"set_icon", "rid: integer (Icon); icon: integer or null (an Image rid) -> null", set_icon},
 };
 
 }  // namespace
 
 // The menu group's commands, one row each.
-std::vector<CoreCommand> menu_commands() { return to_core_commands(kRows); }
+GroupTable menu_table() { return {"menu", kRows, {}}; }
 
 }  // namespace lx::webapp::core

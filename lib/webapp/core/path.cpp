@@ -76,20 +76,20 @@ Reply resolve_directory(Invoke& call) {
 
 // Lexical work only: no command here reads or creates anything on disk.
 constexpr CommandRow kRows[] = {
-    {"basename", "path: string; ext: string, optional (cut from the end) -> string", basename},
-    {"dirname", "path: string -> string", dirname},
-    {"extname", "path: string -> string (without the dot)", extname},
-    {"is_absolute", "path: string -> boolean", is_absolute},
-    {"join", "paths: string[] -> string (normalized; an absolute part starts over)", join},
-    {"normalize", "path: string -> string", normalize},
-    {"resolve", "paths: string[] -> string (absolute, from the working directory)", resolve},
     {"resolve_directory", "directory: string (a name of base_dirs.h); path: string, optional (joined on) -> string",
      resolve_directory},
+    {"resolve", "paths: string[] -> string (absolute, from the working directory)", resolve},
+    {"normalize", "path: string -> string", normalize},
+    {"join", "paths: string[] -> string (normalized; an absolute part starts over)", join},
+    {"dirname", "path: string -> string", dirname},
+    {"extname", "path: string -> string (without the dot)", extname},
+    {"basename", "path: string; ext: string, optional (cut from the end) -> string", basename},
+    {"is_absolute", "path: string -> boolean", is_absolute},
 };
 
 }  // namespace
 
 // The path group's commands, one row each.
-std::vector<CoreCommand> path_commands() { return to_core_commands(kRows); }
+GroupTable path_table() { return {"path", kRows, {}}; }
 
 }  // namespace lx::webapp::core

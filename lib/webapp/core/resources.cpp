@@ -20,6 +20,6 @@ constexpr CommandRow kRows[] = {
 }  // namespace
 
 // The resources group's commands, one row each.
-std::vector<CoreCommand> resources_commands() { return to_core_commands(kRows); }
+GroupTable resources_table() { return {"resources", kRows, {}}; }
 
 }  // namespace lx::webapp::core

@@ -38,16 +38,25 @@ Reply webview_size(Invoke& call) {
   return physical_size(a.width, a.height, scale_of(GTK_WIDGET(w->window)));
 }
 
-// internal_toggle_devtools is left out on purpose: this shell offers no developer tools.
+// internal_toggle_devtools is not served: this shell offers no developer tools.
 constexpr CommandRow kRows[] = {
     {"get_all_webviews", "none -> string[] (labels)", get_all_webviews},
     {"webview_position", "label: string, optional -> {x, y} (physical, in its window)", webview_position},
     {"webview_size", "label: string, optional -> {width, height} (physical)", webview_size},
+    not_served("internal_toggle_devtools"),
+};
+
+// Pages may query the web views, never create, move or close them.
+constexpr std::string_view kNotAdmitted[] = {
+    "clear_all_browsing_data", "create_webview",      "create_webview_window",
+    "print",                   "reparent",            "set_webview_auto_resize",
+    "set_webview_background_color", "set_webview_focus", "set_webview_position",
+    "set_webview_size",        "set_webview_zoom",    "webview_close",
+    "webview_hide",            "webview_show",
 };
 
 }  // namespace
 
-// The webview group's commands, one row each.
-std::vector<CoreCommand> webview_commands() { return to_core_commands(kRows); }
+GroupTable webview_table() { return {"webview", kRows, kNotAdmitted}; }
 
 }  // namespace lx::webapp::core

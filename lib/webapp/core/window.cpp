@@ -141,7 +141,7 @@ Reply internal_toggle_maximize(Invoke& call) {
 
 // Every command takes `label: string, optional` (the window it asks about; the calling window
 // without it). Sizes and positions are physical pixels: {x, y} and {width, height}.
-// activity_name and scene_identifier are left out on purpose: they have no meaning here.
+// activity_name and scene_identifier are not served: they have no meaning here.
 constexpr CommandRow kRows[] = {
     {"get_all_windows", "none -> string[] (labels, in creation order)", get_all_windows},
     {"scale_factor", "label? -> number", LX_QUERY(double(scale(w)))},
@@ -169,16 +169,33 @@ constexpr CommandRow kRows[] = {
     {"cursor_position", "label? -> {x, y} (physical, on the screen)", LX_QUERY(cursor_position(w))},
     {"theme", "label? -> \"light\" or \"dark\"", LX_QUERY(theme(w))},
     {"is_always_on_top", "label? -> boolean", LX_QUERY(has_state(w, GDK_WINDOW_STATE_ABOVE))},
+    not_served("activity_name"),
+    not_served("scene_identifier"),
     {"internal_toggle_maximize", "label? -> null (maximizes or restores a resizable window)",
      internal_toggle_maximize},
 };
 
 #undef LX_QUERY
 
+// Pages may query their windows and toggle maximize; every other change to a window is the
+// shell's own commands' business.
+constexpr std::string_view kNotAdmitted[] = {
+    "center", "close", "create", "destroy", "hide", "maximize", "minimize", "request_user_attention",
+    "set_always_on_bottom", "set_always_on_top", "set_background_color", "set_badge_count",
+    "set_badge_label", "set_closable", "set_content_protected", "set_cursor_grab", "set_cursor_icon",
+    "set_cursor_position", "set_cursor_visible", "set_decorations", "set_effects", "set_enabled",
+    "set_focus", "set_focusable", "set_fullscreen", "set_icon", "set_ignore_cursor_events",
+    "set_max_size", "set_maximizable", "set_min_size", "set_minimizable", "set_overlay_icon",
+    "set_position", "set_progress_bar", "set_resizable", "set_shadow", "set_simple_fullscreen",
+    "set_size", "set_size_constraints", "set_skip_taskbar", "set_theme", "set_title",
+    "set_title_bar_style", "set_visible_on_all_workspaces", "show", "start_dragging",
+    "start_resize_dragging", "toggle_maximize", "unmaximize", "unminimize",
+};
+
 }  // namespace
 
 // The window group's commands, one row each. A monitor is
 // {name, size, position, scaleFactor, workArea: {position, size}} in physical pixels.
-std::vector<CoreCommand> window_commands() { return to_core_commands(kRows); }
+GroupTable window_table() { return {"window", kRows, kNotAdmitted}; }
 
 }  // namespace lx::webapp::core

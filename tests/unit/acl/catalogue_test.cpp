@@ -23,13 +23,14 @@ TEST(Catalogue, ManifestKeysAndRecords) {
                                          "core:image",  "core:menu",      "core:path",    "core:resources",
                                          "core:tray",   "core:webview",   "core:window"};
   EXPECT_EQ(keys, want);
-  EXPECT_EQ(records, 366u);
+  const size_t app_records = 2 * lumox::app_command_names().size();
+  EXPECT_EQ(records, 326u + app_records);
 
   const struct {
     const char* key;
     size_t records;
     size_t defaults;  // 0: no default set
-  } sizes[] = {{"__app-acl__", 40, 0}, {"core", 0, 9},      {"core:app", 30, 8},  {"core:event", 8, 4},
+  } sizes[] = {{"__app-acl__", app_records, 0}, {"core", 0, 9},      {"core:app", 30, 8},  {"core:event", 8, 4},
                {"core:image", 10, 5},  {"core:menu", 44, 22}, {"core:path", 16, 8}, {"core:resources", 2, 1},
                {"core:tray", 24, 12},  {"core:webview", 36, 4}, {"core:window", 156, 28}};
   for (const auto& s : sizes) {
@@ -112,8 +113,9 @@ TEST(GrantTable, KeysAndGrants) {
       EXPECT_TRUE(g.webview_globs.empty());
     }
   }
+  // The figures the platform's pages rely on: adding a page command changes them here, and only here.
   EXPECT_EQ(grants, 448u);
-  EXPECT_EQ(app, 20u);
+  EXPECT_EQ(app, lumox::app_command_names().size());
   const std::map<std::string, size_t> want = {{"app", 8},   {"event", 4},     {"image", 5},
                                               {"menu", 22}, {"path", 8},      {"resources", 1},
                                               {"tray", 12}, {"webview", 4},   {"window", 28}};

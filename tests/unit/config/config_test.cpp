@@ -5,6 +5,7 @@
 
 #include "config/embedded_data.h"
 #include "config/generated_context.h"
+#include "config/permission_manifests.h"
 
 namespace {
 
@@ -75,7 +76,12 @@ TEST(BuiltinContext, PermissionsAndScripts) {
   const auto& a = context().permission_authority;
   EXPECT_EQ(a.manifests.size(), 11u);
   EXPECT_TRUE(a.app_manifest_present);
-  EXPECT_EQ(a.grants.allowed.size(), 112u);
+  auto resolved = lumox::make_grant_table(a.manifests);
+  ASSERT_TRUE(resolved.ok()) << resolved.error();
+  std::vector<std::string> keys, want;
+  for (const auto& [key, grants] : a.grants.allowed) keys.push_back(key);
+  for (const auto& [key, grants] : resolved->allowed) want.push_back(key);
+  EXPECT_EQ(keys, want) << "the context carries the shell's resolved table";
   EXPECT_TRUE(a.grants.denied.empty());
   ASSERT_EQ(context().global_api_scripts.size(), 1u);
   EXPECT_EQ(context().global_api_scripts[0], global_api_script());
