@@ -2,6 +2,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "webapp/app_state.h"
+#include "webapp/load_retry.h"
 #include "webapp/main_loop.h"
 
 namespace lx::webapp {
@@ -133,6 +134,7 @@ Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& 
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   w->window = window;
   w->view = view;
+  attach_load_retry(view);
 
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_default_size(window, int(config.inner_size.width), int(config.inner_size.height));

@@ -156,6 +156,10 @@ void TinyHttpServer::serve() {
       if (request.rfind("GET ", 0) == 0) {
         std::string path = request.substr(4, request.find(' ', 4) - 4);
         Response r = respond_(path);
+        if (r.drop) {
+          close(c);
+          return;
+        }
         std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                                std::to_string(r.body.size()) + "\r\n" + r.extra_headers + "\r\n" + r.body;
         (void)!write(c, response.data(), response.size());

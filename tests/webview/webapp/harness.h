@@ -68,6 +68,7 @@ class TinyHttpServer {
   struct Response {
     std::string extra_headers;  // each ending in \r\n
     std::string body;           // served as text/html
+    bool drop = false;          // close the connection without a reply instead
   };
   explicit TinyHttpServer(std::function<Response(const std::string& path)> respond);
   ~TinyHttpServer();

@@ -1,0 +1,191 @@
+// Retrying top-level loads that failed for want of a network (see load_retry.h).
+//
+// WebKit shows its error page for a failed load as a load of its own, with the failing URI as its
+// address but without a navigation decision. So a navigation decision tells another navigation
+// from the error page, and a commit after our own retry's decision is the retry's success.
+#include "webapp/load_retry.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "webapp/gobject_ptr.h"
+
+namespace lx::webapp::detail {
+
+std::chrono::milliseconds RetrySchedule::delay(unsigned attempt) const {
+  auto wait = first;
+  for (unsigned i = 0; i < attempt && wait < longest; ++i) wait *= 2;
+  return std::min(wait, longest);
+}
+
+namespace {
+
+struct NetworkCode {
+  GQuark domain;
+  int code;
+};
+
+// The failures that a later attempt can get past: no route, no answer, a refused or dropped
+// connection, a name that could not be looked up.
+bool in_network_table(const GError* e) {
+  const NetworkCode kCodes[] = {
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_TRANSPORT},
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT},
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED},
+      {G_IO_ERROR, G_IO_ERROR_HOST_NOT_FOUND},
+      {G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE},
+      {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE},
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED},
+      {G_IO_ERROR, G_IO_ERROR_NOT_CONNECTED},
+      {G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT},
+      {G_IO_ERROR, G_IO_ERROR_PROXY_FAILED},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE},
+      {G_TLS_ERROR, G_TLS_ERROR_EOF},
+  };
+  return std::any_of(std::begin(kCodes), std::end(kCodes),
+                     [e](const NetworkCode& c) { return e->domain == c.domain && e->code == c.code; });
+}
+
+class LoadRetry {
+ public:
+  LoadRetry(WebKitWebView* view, RetrySchedule schedule) : view_(view), schedule_(schedule) {
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), this);
+  }
+  ~LoadRetry() { stop_for_good(); }
+  LoadRetry(const LoadRetry&) = delete;
+  LoadRetry& operator=(const LoadRetry&) = delete;
+
+ private:
+  enum class Phase { Idle, Waiting, Retrying, Gone };
+
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
+    static_cast<LoadRetry*>(data)->load_failed(uri ? uri : "", error);
+    return FALSE;  // WebKit's own handler shows the error page
+  }
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto& self = *static_cast<LoadRetry*>(data);
+    // Our retry got an answer: whatever it shows now is the server's.
+    if (event == WEBKIT_LOAD_COMMITTED && self.phase_ == Phase::Retrying && self.own_navigation_seen_)
+      self.become_idle();
+  }
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      static_cast<LoadRetry*>(data)->navigation_decided(action);
+    }
+    return FALSE;  // deciding is for others
+  }
+  static void on_view_destroyed(GtkWidget*, gpointer data) { static_cast<LoadRetry*>(data)->stop_for_good(); }
+  static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
+    static_cast<LoadRetry*>(data)->network_changed(available);
+  }
+  static gboolean on_timer(gpointer data) {
+    auto& self = *static_cast<LoadRetry*>(data);
+    self.timer_ = 0;
+    self.retry_now();
+    return G_SOURCE_REMOVE;
+  }
+
+  void load_failed(const std::string& uri, const GError* error) {
+    if (phase_ == Phase::Gone) return;
+    // A cancelled load was stopped by the page or replaced by a later navigation, which has been
+    // decided (and has ended any retry) already; the cancelled error page of a failure is one too.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+      return;
+    if (uri.empty() || !is_network_error(error)) {
+      become_idle();
+      return;
+    }
+    unsigned attempt = phase_ == Phase::Retrying && uri == uri_ ? attempt_ + 1 : 0;
+    become_idle();
+    uri_ = uri;
+    attempt_ = attempt;
+    phase_ = Phase::Waiting;
+    watch_network();
+    timer_ = g_timeout_add(guint(schedule_.delay(attempt).count()), on_timer, this);
+  }
+
+  void navigation_decided(WebKitNavigationAction* action) {
+    if (phase_ == Phase::Idle || phase_ == Phase::Gone || webkit_navigation_action_is_redirect(action)) return;
+    const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (phase_ == Phase::Retrying && !own_navigation_seen_ && target && uri_ == target) {
+      own_navigation_seen_ = true;
+      return;
+    }
+    become_idle();  // another navigation: it is the page's now
+  }
+
+  void network_changed(bool available) {
+    bool came_back = available && !network_available_;
+    network_available_ = available;
+    if (came_back && phase_ == Phase::Waiting) retry_now();
+  }
+
+  void retry_now() {
+    if (phase_ != Phase::Waiting) return;
+    if (timer_) g_source_remove(timer_);
+    timer_ = 0;
+    phase_ = Phase::Retrying;
+    own_navigation_seen_ = false;
+    webkit_web_view_load_uri(view_, uri_.c_str());
+  }
+
+  // The monitor is asked for only once a load has failed, so that a start with the network up
+  // pays nothing for it.
+  void watch_network() {
+    if (monitor_) return;
+    monitor_ = ref_object(g_network_monitor_get_default());
+    network_available_ = g_network_monitor_get_network_available(monitor_.get());
+    monitor_handler_ = g_signal_connect(monitor_.get(), "network-changed", G_CALLBACK(on_network_changed), this);
+  }
+
+  void become_idle() {
+    if (phase_ == Phase::Gone) return;
+    if (timer_) g_source_remove(timer_);
+    timer_ = 0;
+    phase_ = Phase::Idle;
+    own_navigation_seen_ = false;
+  }
+
+  void stop_for_good() {
+    become_idle();
+    phase_ = Phase::Gone;
+    if (monitor_ && monitor_handler_) g_signal_handler_disconnect(monitor_.get(), monitor_handler_);
+    monitor_handler_ = 0;
+    monitor_.reset();
+  }
+
+  WebKitWebView* view_;  // owns this object (as its data)
+  RetrySchedule schedule_;
+  Phase phase_ = Phase::Idle;
+  std::string uri_;  // the address that failed
+  unsigned attempt_ = 0;
+  bool own_navigation_seen_ = false;
+  guint timer_ = 0;
+  GObjectPtr<GNetworkMonitor> monitor_;
+  gulong monitor_handler_ = 0;
+  bool network_available_ = true;
+};
+
+}  // namespace
+
+bool is_network_error(const GError* error) { return error && in_network_table(error); }
+
+void attach_load_retry(WebKitWebView* view, RetrySchedule schedule) {
+  // The view's signal handlers are gone before its data is freed, so none sees a freed retry.
+  g_object_set_data_full(G_OBJECT(view), "lx-load-retry", new_user_data<LoadRetry>(view, schedule),
+                         free_user_data<LoadRetry>);
+}
+
+}  // namespace lx::webapp::detail
