@@ -45,6 +45,8 @@ bool append(SlistPtr& list, const std::string& line) {
 // What one request's callbacks record.
 struct Transfer {
   size_t max_body = 0;
+  int attempts = 0;  // times libcurl was about to send the request
+
   std::optional<SteadyClock::time_point> sent_at;
   std::optional<SteadyClock::time_point> head_at;
   long line_status = 0;  // status of the head being read (1xx heads are skipped)
@@ -55,8 +57,12 @@ struct Transfer {
   bool wants_body() const { return status >= 200 && status <= 299; }
 };
 
+// When a reused connection closes before any reply, libcurl sends the request again on a new
+// one; a one-time ticket must never be sent twice, so a second attempt ends the transfer.
 int on_prereq(void* data, char*, char*, int, int) {
-  static_cast<Transfer*>(data)->sent_at = SteadyClock::now();
+  auto* t = static_cast<Transfer*>(data);
+  if (++t->attempts > 1) return CURL_PREREQFUNC_ABORT;
+  t->sent_at = SteadyClock::now();
   return CURL_PREREQFUNC_OK;
 }
 
@@ -146,10 +152,8 @@ struct Client::State {
     set(CURLOPT_ERRORBUFFER, error_buffer);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_FOLLOWLOCATION, 0L);
-    // One connection per request: on a reused connection that closes without a reply libcurl
-    // sends the request again, and a one-time ticket must never be sent twice.
-    set(CURLOPT_FRESH_CONNECT, 1L);
-    set(CURLOPT_FORBID_REUSE, 1L);
+    // Connections are kept for the client's next request (the ticket call right after the
+    // refresh saves a TCP and TLS setup); on_prereq keeps any request from being sent twice.
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -271,6 +275,7 @@ Result<Reply> Client::post(std::string_view url, std::string_view body, std::str
 
   if (!t.head_at) {
     if (cut_off) return Error{*cut_off};
+    if (t.attempts > 1) return Error{"the connection closed before the reply; the request is not sent again"};
     if (!finished || *finished == CURLE_OK) return Error{"the reply had no status line"};
     return Error{curl_text(*finished, s.error_buffer)};
   }

@@ -1,7 +1,9 @@
 // A small blocking HTTPS client over libcurl: POST a body, read the reply, within time limits.
 //
-// One Client keeps one connection cache; it is used by one thread at a time (each sign-in job
-// makes its own). Errors are values: a request that never got a reply head gives an error
+// One Client keeps one connection cache, so its requests to one host share a connection while
+// the server keeps it open; it is used by one thread at a time (each sign-in job makes its own).
+// A request is never sent twice: when a kept connection closes before the reply, the request
+// fails instead of going out again on a new one. Errors are values: a request that never got a reply head gives an error
 // text; a reply whose body could not be read whole gives the reply with `body_error` set.
 #pragma once
 #include <chrono>

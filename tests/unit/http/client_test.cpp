@@ -83,6 +83,33 @@ TEST_F(HttpClientTest, SecondRequestOnTheSameClientWorks) {
   EXPECT_EQ(server_->requests().size(), 3u);
 }
 
+// The ticket call right after the refresh must not pay for a new TCP and TLS setup.
+TEST_F(HttpClientTest, RequestsOfOneClientShareAConnection) {
+  Client c = client(options());
+  ASSERT_TRUE(c.post("https://app.lumox.example/api/auth/refresh", "{}", "application/json").ok());
+  ASSERT_TRUE(c.post("https://app.lumox.example/api/sso/ticket", "{}", "application/json").ok());
+  auto seen = server_->requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0]["port"], seen[1]["port"]);
+}
+
+// libcurl would send the request again on a new connection when a kept one closes without a
+// reply; a one-time ticket must reach the server at most once.
+TEST_F(HttpClientTest, RequestIsNotSentAgainWhenAKeptConnectionDrops) {
+  Client c = client(options());
+  ASSERT_TRUE(c.post("https://app.lumox.example/api/auth/refresh", "{}", "application/json").ok());
+  ASSERT_TRUE(server_->script({{"path", "/api/sso/ticket"}, {"drop", true}, {"times", 1}}));
+  auto reply = c.post("https://app.lumox.example/api/sso/ticket", "{}", "application/json");
+  EXPECT_FALSE(reply.ok());
+  auto seen = server_->requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1]["path"], "/api/sso/ticket");
+  // The client stays usable: its next request goes out on a new connection.
+  auto next = c.post("https://app.lumox.example/api/sso/ticket", "{}", "application/json");
+  ASSERT_TRUE(next.ok()) << next.error();
+  EXPECT_EQ(next->status, 200);
+}
+
 TEST_F(HttpClientTest, NoUserAgentUnlessGiven) {
   Client c = client(options());
   ASSERT_TRUE(c.post(kUrl, "{}", "application/json").ok());
