@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test unit-asan bench clean
+.PHONY: all build run test unit-asan bench package clean
 
 all: build
 
@@ -40,6 +40,10 @@ test:
 
 bench: build
 	tools/test-env -- bench/run-all $(BUILD)
+
+# The Debian package of the shell, under $(BUILD)/package.
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
