@@ -279,8 +279,8 @@ with Shell(env={"LANG": "en_US.UTF-8", "LC_ALL": ""}, name="commands") as shell:
     check(read_record() is not None, "a refused forget removed the record")
 
     # Back on the panel: sign out everywhere; this shell's watch then reloads the start address.
-    boots = len(reports("boot"))
-    forget = wait_report("forget")[0]["results"]
+    forget_report = wait_report("forget")[0]
+    forget = forget_report["results"]
     check(forget["state"] == {"ok": True, "value": {"signed_in": True}}, "forget state: %r" % forget)
     check(forget["forget"] == {"ok": True, "value": True}, "forget: %r" % forget)
     check(forget["state_after"] == {"ok": True, "value": {"signed_in": False}}, "after forget: %r" % forget)
@@ -288,7 +288,9 @@ with Shell(env={"LANG": "en_US.UTF-8", "LC_ALL": ""}, name="commands") as shell:
     logout = [json.loads(r["body"]) for r in requests("/api/auth/logout")]
     check(len(logout) == 1 and logout[0]["everywhere"] is True and logout[0]["refreshToken"],
           "logout calls: %r" % logout)
-    wait_report("boot", count=boots + 1, timeout=10)
+    # The step's own boot came before its sign-out; one after it is the watch's reload.
+    wait_for("the panel loaded again after the sign-out",
+             lambda: [b for b in reports("boot") if b["t"] > forget_report["t"]], timeout=10)
     check("[lumox-signin] signed out elsewhere: clearing this app's cookies and showing the sign-in wall"
           in shell.stderr(), "the watch did not act on the sign-out")
 
