@@ -133,6 +133,32 @@ TEST(PageCalls, MessagesWithoutTheWindowsKeyAreRefusedAndNeverDispatched) {
   EXPECT_EQ(h.reports["swapped"], "object");
 }
 
+// The object lives in the top frame only; a same-origin frame calls through its parent's, and
+// the call is the top-level page's.
+TEST(PageCalls, FramesHaveNoObjectOfTheirOwnAndReachTheTopFramesThroughParent) {
+  Harness h;
+  h.setup = [](AppHandle& app) { return open_main(app); };
+  h.commands["echo"] = [](Invoke& call) {
+    call.resolve("dispatched");
+    return true;
+  };
+  std::string frame = R"(<!doctype html><script>
+    parent.__LX_SHELL__.core.invoke('echo', {}).then(r => r, e => 'rejected: ' + e)
+      .then(r => parent.postMessage({own: typeof window.__LX_SHELL__, through_parent: r}, '*'));
+  </script>)";
+  std::string script = R"JS(
+    const fromFrame = new Promise(r => addEventListener('message', e => r(e.data)));
+    const frame = document.createElement('iframe');
+    frame.src = 'frame.html';
+    document.body.appendChild(frame);
+    await report('frame', await fromFrame);
+    await done();
+  )JS";
+  Pages pages = {{"/index.html", page(script)}, {"/frame.html", frame}};
+  ASSERT_EQ(h.run(make_context(pages, local_grants(kCommands))), 0);
+  EXPECT_EQ(h.reports["frame"], Json::parse(R"({"own":"undefined","through_parent":"dispatched"})"));
+}
+
 TEST(PageCalls, ADroppedCallStillSettlesAndALateReplyToAClosedWindowIsHarmless) {
   Harness h;
   std::atomic<bool> late_sent{false};
