@@ -93,7 +93,8 @@ int main() {
   if (gtk_init_check(nullptr, nullptr)) {
     lxtest::run_app(lxtest::asset_window("main"), [&](lxtest::AppHandle app) {
       auto w = app.get_window("main");
-      if (!w || !lxtest::wait_for_page(*w, "lumox-asset:")) return;
+      // The update commands answer only pages on the panel's host.
+      if (!w || !lxtest::show_page_at(*w, "https://app.lumox.example/app/task-league")) return;
       auto got = lxtest::run_js(*w,
                                 "const raw = new Uint8Array(1 << 20);"
                                 "for (let i = 0; i < raw.length; i += 65536) crypto.getRandomValues(raw.subarray(i, i + 65536));"

@@ -87,6 +87,11 @@ Builder& Builder::setup(SetupHook hook) {
   return *this;
 }
 
+Builder& Builder::local_file_gate(LocalFileGate gate) {
+  local_file_gate_ = std::move(gate);
+  return *this;
+}
+
 Result<App> Builder::build(BuiltinContext context) {
   if (!gtk_init_check(nullptr, nullptr)) return Error{"failed to initialise GTK: cannot open the display"};
   detail::mark_main_thread();
@@ -96,6 +101,7 @@ Result<App> Builder::build(BuiltinContext context) {
   auto state = std::make_shared<AppHandle::State>();
   state->context = std::move(context);
   state->handler = std::move(handler_);
+  state->local_file_gate = std::move(local_file_gate_);
   state->web_context = *web_context;
   detail::set_current_app(state);
   auto impl = std::make_unique<App::Impl>();

@@ -40,6 +40,7 @@ struct WindowHandle::State {
 struct AppHandle::State {
   BuiltinContext context;
   InvokeHandler handler;
+  LocalFileGate local_file_gate;
   WebKitWebContext* web_context = nullptr;  // process-wide, never freed
 
   std::mutex mutex;  // guards windows, managed, listeners

@@ -7,11 +7,6 @@
 
 namespace lumox {
 
-// True when the candidate is an https address whose host is the panel's host, both as the URL
-// parser writes hosts (lower case, punycode). Port, user information, path, query and fragment
-// play no part. Every same-host rule of the shell is this one.
-bool https_on_host_of(const lx::url::Url& candidate, const lx::url::Url& panel);
-
 // The refusal texts of one command.
 struct AddressTexts {
   std::string_view no_panel;
@@ -30,9 +25,10 @@ struct CheckedAddress {
   lx::url::Url panel;   // the panel address, as parsed
 };
 
-// Parses the panel address, then the requested one (absolute, no base), and admits it only
-// when its scheme is https and its host is the panel's host, compared as serialised.
-lx::Result<CheckedAddress> check_window_address(std::string_view requested, std::string_view panel_address,
+// Parses the requested address (absolute, no base) and admits it only when it is on the panel
+// host (trust_rules.h): https, the panel's host, any port. `panel` is the parsed panel address
+// (panel_url()), null when it did not parse.
+lx::Result<CheckedAddress> check_window_address(std::string_view requested, const lx::url::Url* panel,
                                                 const AddressTexts& texts);
 
 }  // namespace lumox

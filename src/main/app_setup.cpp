@@ -47,12 +47,17 @@ lx::Status app_setup(const ShellLaunch& launch, lx::webapp::AppHandle& app) {
   auto window = app.build_window(std::move(config));
   if (!window) return window.take_error();
 
-  std::optional<std::optional<std::string>> trusted;
+  std::optional<std::optional<lx::url::Url>> trusted;
   if (begins_with_http(launch.start_address)) trusted = trusted_host_for(launch.start_address);
-  window->with_native([trusted](void*, void* view) {
+  // Requests are judged by the committed page, as page calls are.
+  CommittedPage committed_page = [main = *window]() -> std::optional<std::string> {
+    auto page = main.url();
+    return page ? std::optional<std::string>(std::move(*page)) : std::nullopt;
+  };
+  window->with_native([trusted, committed_page](void*, void* view) {
     auto* web_view = WEBKIT_WEB_VIEW(view);
     enable_media_features(web_view);
-    if (trusted) connect_permission_handler(web_view, *trusted);
+    if (trusted) connect_permission_handler(web_view, *trusted, committed_page);
   });
 
   start_signout_watch(*window, launch.start_address);

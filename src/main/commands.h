@@ -14,6 +14,8 @@ Reply tts_stop(Invoke& call);
 
 // Own-page commands.
 Reply lumox_gate_open(Invoke& call);
+// The core image group's gate for reading local files: the update pages only.
+lx::Status image_file_gate(const Invoke& call);
 Reply lumox_gate_show(Invoke& call);
 Reply lumox_app_ready(Invoke& call);
 

@@ -1,6 +1,6 @@
 // The own-page commands: the panel tells the shell it may show its window, or that it is ready.
 #include "main/commands.h"
-#include "main/own_page.h"
+#include "main/trust_rules.h"
 
 namespace lumox {
 
@@ -16,6 +16,11 @@ Reply show_own_window(Invoke& call) {
 
 Reply lumox_gate_open(Invoke& call) { return show_own_window(call); }
 Reply lumox_gate_show(Invoke& call) { return show_own_window(call); }
+
+lx::Status image_file_gate(const Invoke& call) {
+  if (!is_update_page(call.window)) return lx::Error{"image: not the application's own page"};
+  return lx::ok_status();
+}
 
 Reply lumox_app_ready(Invoke& call) {
   using lx::webapp::Json;

@@ -6,7 +6,10 @@ namespace lumox {
 
 namespace {
 
-using TrustedHost = std::optional<std::string>;
+struct HandlerData {
+  std::optional<lx::url::Url> trusted_host;
+  CommittedPage committed_page;
+};
 
 PermissionKind kind_of(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return PermissionKind::Geolocation;
@@ -14,12 +17,12 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
   return PermissionKind::Other;
 }
 
-gboolean handle_permission_request(WebKitWebView* web_view, WebKitPermissionRequest* request, gpointer data) {
-  const auto* trusted_host = static_cast<const TrustedHost*>(data);
-  const gchar* uri = webkit_web_view_get_uri(web_view);
+gboolean handle_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+  const auto* handler = static_cast<const HandlerData*>(data);
+  std::optional<std::string> page = handler->committed_page ? handler->committed_page() : std::nullopt;
   std::optional<std::string_view> page_uri;
-  if (uri) page_uri = uri;
-  if (decide_permission(page_uri, *trusted_host, kind_of(request)) == PermissionDecision::Allow) {
+  if (page) page_uri = *page;
+  if (decide_permission(page_uri, handler->trusted_host, kind_of(request)) == PermissionDecision::Allow) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);
@@ -28,9 +31,7 @@ gboolean handle_permission_request(WebKitWebView* web_view, WebKitPermissionRequ
   return TRUE;
 }
 
-void free_trusted_host(gpointer data, GClosure*) {
-  std::unique_ptr<TrustedHost> owned(static_cast<TrustedHost*>(data));
-}
+void free_handler_data(gpointer data, GClosure*) { std::unique_ptr<HandlerData> owned(static_cast<HandlerData*>(data)); }
 
 }  // namespace
 
@@ -41,10 +42,11 @@ void enable_media_features(WebKitWebView* web_view) {
   webkit_settings_set_enable_media_stream(settings, TRUE);
 }
 
-void connect_permission_handler(WebKitWebView* web_view, std::optional<std::string> trusted_host) {
-  auto owned = std::make_unique<TrustedHost>(std::move(trusted_host));
+void connect_permission_handler(WebKitWebView* web_view, std::optional<lx::url::Url> trusted_host,
+                                CommittedPage committed_page) {
+  auto owned = std::make_unique<HandlerData>(HandlerData{std::move(trusted_host), std::move(committed_page)});
   g_signal_connect_data(web_view, "permission-request", G_CALLBACK(handle_permission_request), owned.release(),
-                        free_trusted_host, static_cast<GConnectFlags>(0));
+                        free_handler_data, static_cast<GConnectFlags>(0));
 }
 
 }  // namespace lumox

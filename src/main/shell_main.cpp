@@ -13,8 +13,10 @@
 
 #include "config/generated_context.h"
 #include "main/app_setup.h"
+#include "main/commands.h"
 #include "main/dispatch.h"
 #include "main/start_address.h"
+#include "main/trust_rules.h"
 #include "main/webkit_defaults.h"
 #include "main/window_title.h"
 #include "signin/cli_modes.h"
@@ -77,6 +79,7 @@ void shell_main(int argc, char** argv) {
 
   // Set while only this thread exists: before GTK, WebKit or any thread of ours starts.
   apply_webkit_defaults();
+  parse_builtin_addresses();
 
   ShellLaunch launch;
   launch.start_address = choose_start_address(args);
@@ -92,6 +95,7 @@ void shell_main(int argc, char** argv) {
 
   lx::webapp::Builder builder;
   builder.invoke_handler(app_invoke_handler)
+      .local_file_gate(image_file_gate)
       .setup([launch = std::move(launch)](lx::webapp::AppHandle& app) { return app_setup(launch, app); });
 
   auto app = builder.build(make_builtin_context());

@@ -2,8 +2,7 @@
 
 #include <lumox/settings.h>
 
-#include "main/address_check.h"
-#include "url/url.h"
+#include "main/trust_rules.h"
 
 namespace lumox {
 
@@ -14,8 +13,7 @@ std::string choose_start_address(const std::vector<std::string>& args) {
   if (args.size() < 2) return fallback;
   const std::string& candidate = args[1];
   auto given = lx::url::parse(candidate);
-  auto panel = lx::url::parse(panel_address());
-  if (!given || !panel || !https_on_host_of(*given, *panel)) return fallback;
+  if (!given || !on_panel_host(*given)) return fallback;
   return candidate;
 }
 

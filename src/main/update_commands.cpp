@@ -9,6 +9,7 @@
 #include "main/commands.h"
 #include "main/download_slot.h"
 #include "main/installer_update.h"
+#include "main/trust_rules.h"
 
 namespace lumox {
 
@@ -36,9 +37,14 @@ void exit_after_installer_start(AppHandle app) {
   }
 }
 
+constexpr std::string_view kNotOwnPage = "update: not the application's own page";
+
 }  // namespace
 
+// Each command first asks whether the calling page may update the shell: a file streamed by any
+// other page could be started as an installer.
 Reply lumox_update_begin(Invoke& call) {
+  if (!is_update_page(call.window)) return lx::Error{std::string(kNotOwnPage)};
   auto slot = download_slot(call.app());
   auto filename = arg_string(call.body, "lumox_update_begin", "filename");
   if (!filename) return filename.take_error();
@@ -52,6 +58,7 @@ Reply lumox_update_begin(Invoke& call) {
 }
 
 Reply lumox_update_chunk(Invoke& call) {
+  if (!is_update_page(call.window)) return lx::Error{std::string(kNotOwnPage)};
   AppHandle app = call.app();
   auto slot = download_slot(app);
   auto data = arg_string(call.body, "lumox_update_chunk", "data");
@@ -66,6 +73,7 @@ Reply lumox_update_chunk(Invoke& call) {
 }
 
 Reply lumox_update_install(Invoke& call) {
+  if (!is_update_page(call.window)) return lx::Error{std::string(kNotOwnPage)};
   AppHandle app = call.app();
   auto slot = download_slot(app);
   if (!slot) return lx::Error{"no download in progress"};

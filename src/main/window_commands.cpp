@@ -1,9 +1,8 @@
 // The window commands: lumox_window_ctl and lumox_open_window run as tasks (every window
 // operation is carried to the main loop by the layer); lumox_open_app_window runs inline.
-#include <lumox/settings.h>
-
 #include "main/address_check.h"
 #include "main/commands.h"
+#include "main/trust_rules.h"
 #include "main/window_rules.h"
 #include "sys/spawn.h"
 
@@ -50,7 +49,7 @@ Reply lumox_open_window(Invoke& call) {
   auto title = arg_opt_string(call.body, kName, "title");
   if (!title) return title.take_error();
 
-  auto address = check_window_address(*url, settings::panel_address, kOpenWindowTexts);
+  auto address = check_window_address(*url, panel_url(), kOpenWindowTexts);
   if (!address) return address.take_error();
 
   std::string window_label = opened_window_label(*label);
@@ -80,7 +79,7 @@ Reply lumox_open_window(Invoke& call) {
 Reply lumox_open_app_window(Invoke& call) {
   auto url = arg_string(call.body, "lumox_open_app_window", "url");
   if (!url) return url.take_error();
-  auto address = check_window_address(*url, settings::panel_address, kOpenAppWindowTexts);
+  auto address = check_window_address(*url, panel_url(), kOpenAppWindowTexts);
   if (!address) return address.take_error();
 
   auto program = lx::sys::own_executable();

@@ -2,7 +2,7 @@
 // dispatcher spawned them) and answer once their blocking job has ended.
 #include "signin/signin_commands.h"
 
-#include "main/own_page.h"
+#include "main/trust_rules.h"
 #include "net/signin_context.h"
 #include "signin/signin_command_bodies.h"
 #include "signin/signin_jobs.h"

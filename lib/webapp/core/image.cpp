@@ -1,5 +1,6 @@
 #include "webapp/core/command_table.h"
 #include "webapp/core/groups.h"
+#include "webapp/app_state.h"
 #include "webapp/core/image_resource.h"
 
 namespace lx::webapp::core {
@@ -33,7 +34,12 @@ Reply from_bytes(Invoke& call) {
   return stored(image_from_encoded(*bytes));
 }
 
+// Reads any file the user can read, and its errors tell whether a path exists: only for the
+// pages the application's gate admits.
 Reply from_path(Invoke& call) {
+  const LocalFileGate& gate = call.app().impl()->local_file_gate;
+  if (!gate) return Error{kNoLocalFiles};
+  if (Status admitted = gate(call); !admitted) return admitted.take_error();
   auto path = need_string(call, "path");
   if (!path) return path.take_error();
   return stored(image_from_file(*path));

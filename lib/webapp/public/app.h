@@ -188,6 +188,11 @@ class AppHandle {
 
 using SetupHook = std::function<Status(AppHandle&)>;
 
+// Whether the core groups may read a local file for the calling page (image from_path): ok, or
+// the text that rejects the call before its arguments are read. Without one, none may.
+using LocalFileGate = std::function<Status(const Invoke&)>;
+inline constexpr const char* kNoLocalFiles = "local files are not read for pages";
+
 class App {
  public:
   // Runs the GTK main loop on this (the main) thread; runs the setup hook once before any window
@@ -207,12 +212,14 @@ class Builder {
  public:
   Builder& invoke_handler(InvokeHandler handler);
   Builder& setup(SetupHook hook);
+  Builder& local_file_gate(LocalFileGate gate);
   // Initialises GTK and WebKit with the context; fails with the layer's error text.
   Result<App> build(BuiltinContext context);
 
  private:
   InvokeHandler handler_;
   SetupHook setup_;
+  LocalFileGate local_file_gate_;
 };
 
 // True on the thread that owns the default main context.

@@ -34,17 +34,20 @@ TEST(PermissionPolicy, TrustedHostComesFromTheStartAddress) {
       {"lumox-asset://localhost/index.html", std::nullopt},  // not an http address
       {"", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(trusted_host_for(c.start), c.want) << c.start;
+  for (const Case& c : cases) {
+    auto trusted = trusted_host_for(c.start);
+    EXPECT_EQ(trusted ? std::optional<std::string>(trusted->hostname()) : std::nullopt, c.want) << c.start;
+  }
 }
 
 TEST(PermissionPolicy, OnlyGeolocationAndMediaFromTheTrustedHost) {
-  const std::optional<std::string> trusted = trusted_host_for("https://app.lumox.example/app/task-league");
-  const std::optional<std::string> upper = trusted_host_for("https://APP.LUMOX.EXAMPLE/app/task-league");
-  const std::optional<std::string> none;
+  const std::optional<lx::url::Url> trusted = trusted_host_for("https://app.lumox.example/app/task-league");
+  const std::optional<lx::url::Url> upper = trusted_host_for("https://APP.LUMOX.EXAMPLE/app/task-league");
+  const std::optional<lx::url::Url> none;
   struct Case {
     const char* what;
     std::optional<std::string_view> page;
-    const std::optional<std::string>* trusted;
+    const std::optional<lx::url::Url>* trusted;
     PermissionKind kind;
     PermissionDecision want;
   };

@@ -12,6 +12,7 @@ struct Case {
 };
 
 TEST(AddressCheck, OnlyHttpsOnThePanelHost) {
+  const lx::url::Url panel = lx::url::parse(kPanel).value();
   const Case cases[] = {
       {"https://app.lumox.example/app/game?id=7", "https://app.lumox.example/app/game?id=7"},
       {"https://app.lumox.example:8443/x", "https://app.lumox.example:8443/x"},
@@ -30,8 +31,8 @@ TEST(AddressCheck, OnlyHttpsOnThePanelHost) {
       {"https://", "bad"},
   };
   for (const auto& c : cases) {
-    auto window = lumox::check_window_address(c.url, kPanel, lumox::kOpenWindowTexts);
-    auto process = lumox::check_window_address(c.url, kPanel, lumox::kOpenAppWindowTexts);
+    auto window = lumox::check_window_address(c.url, &panel, lumox::kOpenWindowTexts);
+    auto process = lumox::check_window_address(c.url, &panel, lumox::kOpenAppWindowTexts);
     std::string want = c.want;
     if (want == "bad") {
       EXPECT_EQ(window.ok() ? "<ok>" : window.error(), "lumox_open_window: bad address") << c.url;
@@ -50,8 +51,8 @@ TEST(AddressCheck, OnlyHttpsOnThePanelHost) {
 }
 
 TEST(AddressCheck, UnparsablePanelAddressComesFirst) {
-  auto window = lumox::check_window_address("not a url", "no panel", lumox::kOpenWindowTexts);
-  auto process = lumox::check_window_address("https://app.lumox.example/", "", lumox::kOpenAppWindowTexts);
+  auto window = lumox::check_window_address("not a url", nullptr, lumox::kOpenWindowTexts);
+  auto process = lumox::check_window_address("https://app.lumox.example/", nullptr, lumox::kOpenAppWindowTexts);
   EXPECT_EQ(window.error(), "lumox_open_window: no panel address");
   EXPECT_EQ(process.error(), "lumox_open_app_window: no panel address");
 }

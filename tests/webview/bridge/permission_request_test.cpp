@@ -43,8 +43,16 @@ class PermissionRequests : public ::testing::Test {
     webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
     lumox::enable_media_features(web_.view());
     g_signal_connect(web_.view(), "permission-request", G_CALLBACK(note_request), &requests_);
-    lumox::connect_permission_handler(web_.view(),
-                                      lumox::trusted_host_for("https://APP.lumox.example/app/task-league"));
+    g_signal_connect(web_.view(), "load-changed", G_CALLBACK(note_commit), &committed_);
+    lumox::connect_permission_handler(web_.view(), lumox::trusted_host_for("https://APP.lumox.example/app/task-league"),
+                                      [this] { return committed_; });
+  }
+
+  // The committed address, as the web-view layer keeps it for the shell.
+  static void note_commit(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    *static_cast<std::optional<std::string>*>(data) = std::string(uri ? uri : "");
   }
 
   std::string ask(const char* body) {
@@ -56,6 +64,7 @@ class PermissionRequests : public ::testing::Test {
 
   TestWebView web_;
   std::vector<std::string> requests_;
+  std::optional<std::string> committed_;
 };
 
 TEST_F(PermissionRequests, MediaSwitchesAreOn) {

@@ -135,9 +135,11 @@ TEST(CoreMisc, ImagesAndResources) {
     r.png_size = await call('plugin:image|size', {rid: decoded.value});
     r.png_first = {ok: true, value: (await call('plugin:image|rgba', {rid: decoded.value})).value.slice(0, 4)};
     r.garbage = await call('plugin:image|from_bytes', {bytes: [1, 2, 3, 4]});
-    const file = await call('plugin:image|from_path', {path: iconPath});
-    r.file_size = await call('plugin:image|size', {rid: file.value});
+    // Without the application's gate no page has local files read (tests/webview/windows/trust_test.cpp
+    // has the shell's gate).
+    r.file = await call('plugin:image|from_path', {path: iconPath});
     r.no_file = await call('plugin:image|from_path', {path: '/nonexistent/x.png'});
+    const file = made;
     r.close = await call('plugin:resources|close', {rid: file.value});
     r.after_close = await call('plugin:image|size', {rid: file.value});
     r.close_again = await call('plugin:resources|close', {rid: file.value});
@@ -158,7 +160,8 @@ TEST(CoreMisc, ImagesAndResources) {
       {"negative", fail("invalid args `width` for command `new`: invalid value: integer `-1`, expected u32")},
       {"png_size", ok({{"width", 3}, {"height", 2}})},
       {"png_first", ok({0, 255, 0, 255})},
-      {"file_size", ok({{"width", 32}, {"height", 32}})},
+      {"file", fail(lx::webapp::kNoLocalFiles)},
+      {"no_file", fail(lx::webapp::kNoLocalFiles)},
       {"close", ok(nullptr)},
       {"after_close", fail("resource id " + rid + " not found")},
       {"close_again", fail("resource id " + rid + " not found")},
@@ -167,7 +170,6 @@ TEST(CoreMisc, ImagesAndResources) {
   for (const auto& [name, w] : want) EXPECT_EQ(run.result(name), w) << name;
   EXPECT_EQ(run.result("garbage")["ok"], false);
   EXPECT_TRUE(run.result("garbage")["error"].get<std::string>().starts_with("failed to decode image: "));
-  EXPECT_TRUE(run.result("no_file")["error"].get<std::string>().starts_with("failed to read image `/nonexistent/x.png`: "));
 }
 
 TEST(CoreMisc, EventsReachListenersPagesAndLabelledWindows) {

@@ -65,7 +65,7 @@ int run_app(lx::webapp::WindowConfig main_window, std::function<void(AppHandle)>
   std::thread driver;
   std::optional<AppHandle> handle;
   lx::webapp::Builder builder;
-  builder.invoke_handler(test_invoke_handler);
+  builder.invoke_handler(test_invoke_handler).local_file_gate(lumox::image_file_gate);
   builder.setup([&](AppHandle& app) -> lx::Status {
     handle = app;
     app.manage<lumox::DownloadSlot>();
@@ -181,6 +181,14 @@ bool wait_for_page(const WindowHandle& window, std::string_view url_prefix, std:
         return ready.ok() && *ready == true;
       },
       limit);
+}
+
+bool show_page_at(const WindowHandle& window, const std::string& address) {
+  auto started = on_native(window, [address](GtkWindow*, WebKitWebView* view) {
+    webkit_web_view_load_html(view, "<!doctype html><html><body><p>page</p></body></html>", address.c_str());
+    return true;
+  });
+  return started && wait_for_page(window, address);
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

@@ -40,6 +40,10 @@ int run_app(lx::webapp::WindowConfig main_window, std::function<void(AppHandle)>
 // A window on the embedded start page (a local page).
 lx::webapp::WindowConfig asset_window(std::string label);
 
+// Shows a small page in the window as if served from `address` (no network is asked), and
+// waits until it has the page API.
+bool show_page_at(const WindowHandle& window, const std::string& address);
+
 // The body of an async function run in the window's page: its value as JSON, or the error text.
 lx::Result<Json> run_js(const WindowHandle& window, const std::string& async_body, std::chrono::milliseconds limit = 10s);
 

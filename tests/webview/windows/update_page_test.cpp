@@ -37,7 +37,8 @@ TEST(UpdateFromPage, ProgressEventsThenInstallerThenExit) {
       [&](AppHandle app) {
         auto main = app.get_window("main");
         ASSERT_TRUE(main);
-        ASSERT_TRUE(wait_for_page(*main, "lumox-asset:"));
+        // The update commands answer pages on the panel's host over https only.
+        ASSERT_TRUE(show_page_at(*main, "https://app.lumox.example/app/task-league"));
 
         auto listened = run_js(*main,
                                "window.__progress = [];"
