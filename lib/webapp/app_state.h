@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "webapp/app.h"
+#include "webapp/core/resource_table.h"
 #include "webapp/gobject_ptr.h"
 
 namespace lx::webapp {
@@ -25,6 +26,8 @@ struct WindowHandle::State {
   std::shared_ptr<AppHandle::State> app;
   std::string invoke_key;  // baked into this window's page API script
   std::atomic<bool> alive{true};
+  // What the view's current document made and holds by id (images, menus).
+  core::ResourceTable resources;
 
   // Main thread only.
   GtkWindow* window = nullptr;  // owned by GTK as a toplevel; cleared on destroy

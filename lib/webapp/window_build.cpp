@@ -51,6 +51,7 @@ void on_destroy(GtkWidget*, gpointer data) {
   g_signal_handlers_disconnect_by_data(w->window, w.get());
   w->window = nullptr;
   w->view = nullptr;
+  w->resources.clear();
   auto& app = *w->app;
   bool none_left;
   {
@@ -67,8 +68,11 @@ void on_destroy(GtkWidget*, gpointer data) {
 // old document still runs and can still post messages.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto& w = *static_cast<WindowHandle::State*>(data);
   const char* uri = webkit_web_view_get_uri(view);
-  static_cast<WindowHandle::State*>(data)->page_uri = uri ? uri : "";
+  w.page_uri = uri ? uri : "";
+  // A new document: what the last one made is no longer reachable by it, and goes.
+  w.resources.clear();
 }
 
 // Same-document navigations (fragment, history.pushState) change the URI without a load, and

@@ -7,15 +7,20 @@ namespace lx::webapp::core {
 
 namespace {
 
-Reply stored(Result<std::shared_ptr<ImageResource>> image) {
+// Kept by the calling view until its page closes it or the view moves on to another document.
+Reply stored(const Invoke& call, Result<std::shared_ptr<ImageResource>> image) {
   if (!image) return image.take_error();
-  return Json(ResourceTable::process().add(std::move(*image)));
+  auto table = resources_of(call);
+  if (!table) return table.take_error();
+  return Json((*table)->add(std::move(*image)));
 }
 
 Result<std::shared_ptr<ImageResource>> image_arg(const Invoke& call) {
   auto rid = need_u64(call, "rid");
   if (!rid) return rid.take_error();
-  return ResourceTable::process().get_as<ImageResource>(*rid, "an Image");
+  auto table = resources_of(call);
+  if (!table) return table.take_error();
+  return (*table)->get_as<ImageResource>(*rid, "an Image");
 }
 
 Reply make_new(Invoke& call) {
@@ -25,13 +30,13 @@ Reply make_new(Invoke& call) {
   if (!width) return width.take_error();
   auto height = need_u32(call, "height");
   if (!height) return height.take_error();
-  return stored(image_from_rgba(std::move(*rgba), *width, *height));
+  return stored(call, image_from_rgba(std::move(*rgba), *width, *height));
 }
 
 Reply from_bytes(Invoke& call) {
   auto bytes = need_bytes(call, "bytes");
   if (!bytes) return bytes.take_error();
-  return stored(image_from_encoded(*bytes));
+  return stored(call, image_from_encoded(*bytes));
 }
 
 // Reads any file the user can read, and its errors tell whether a path exists: only for the
@@ -42,7 +47,7 @@ Reply from_path(Invoke& call) {
   if (Status admitted = gate(call); !admitted) return admitted.take_error();
   auto path = need_string(call, "path");
   if (!path) return path.take_error();
-  return stored(image_from_file(*path));
+  return stored(call, image_from_file(*path));
 }
 
 Reply rgba(Invoke& call) {

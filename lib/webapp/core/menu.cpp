@@ -10,12 +10,19 @@ namespace {
 
 using NodePtr = std::shared_ptr<MenuNode>;
 
+// The calling page's own table: it names only what that page made. Every command checks that
+// there is one (own_table or node_arg) before it uses table_of.
+Result<ResourceTable*> own_table(const Invoke& call) { return resources_of(call); }
+ResourceTable& table_of(const Invoke& call) { return *resources_of(call).value(); }
+
 // Menus and their widgets are the main thread's alone, like every page call that reaches them.
 Result<NodePtr> node_arg(const Invoke& call, std::string_view key = "rid") {
   assert(on_main_thread());
   auto rid = need_u64(call, key);
   if (!rid) return rid.take_error();
-  return ResourceTable::process().get_as<MenuNode>(*rid, "a menu or menu item");
+  auto table = own_table(call);
+  if (!table) return table.take_error();
+  return (*table)->get_as<MenuNode>(*rid, "a menu or menu item");
 }
 
 Error lacks(const MenuNode& n, std::string_view what) {
@@ -42,7 +49,7 @@ Result<std::vector<NodePtr>> items_for(const Invoke& call, const MenuNode& paren
   if (!ids) return ids.take_error();
   std::vector<NodePtr> out;
   for (auto id : *ids) {
-    auto item = ResourceTable::process().get_as<MenuNode>(id, "a menu item");
+    auto item = table_of(call).get_as<MenuNode>(id, "a menu item");
     if (!item) return item.take_error();
     if ((*item)->menu_kind == MenuKind::Menu)
       return Error{"resource " + std::to_string(id) + " (Menu) cannot go inside another menu; use a Submenu"};
@@ -100,7 +107,7 @@ Result<NodePtr> make_node(const Invoke& call, MenuKind kind, const std::optional
     if (*icon) {
       auto rid = json::arg_u64(call.body, command_name(call), "icon");
       if (!rid) return rid.take_error();
-      auto image = ResourceTable::process().get_as<ImageResource>(*rid, "an Image");
+      auto image = table_of(call).get_as<ImageResource>(*rid, "an Image");
       if (!image) return image.take_error();
       node->icon = std::move(*image);
     }
@@ -114,12 +121,13 @@ Result<NodePtr> make_node(const Invoke& call, MenuKind kind, const std::optional
       node->children = std::move(*items);
     }
   }
-  node->rid = ResourceTable::process().add(node);
+  node->rid = table_of(call).add(node);
   node->id = id ? *id : std::to_string(node->rid);
   return node;
 }
 
 Reply make_new(Invoke& call) {
+  if (auto table = own_table(call); !table) return table.take_error();
   auto kind_name = need_string(call, "kind");
   if (!kind_name) return kind_name.take_error();
   auto kind = menu_kind_from(*kind_name);
@@ -129,7 +137,7 @@ Reply make_new(Invoke& call) {
   if (!id) return id.take_error();
   auto node = make_node(call, *kind, *id);
   if (!node) return node.take_error();
-  return (*node)->describe();
+  return (*node)->describe(table_of(call));
 }
 
 // Inserts the items at `position` (the end when absent).
@@ -182,14 +190,14 @@ Reply remove_at(Invoke& call) {
   NodePtr removed = children[size_t(*position)];
   children.erase(children.begin() + std::ptrdiff_t(*position));
   rebuild_live_items(**parent);
-  return removed->describe();
+  return removed->describe(table_of(call));
 }
 
 Reply items(Invoke& call) {
   auto parent = container_arg(call);
   if (!parent) return parent.take_error();
   Json out = Json::array();
-  for (const auto& child : (*parent)->children) out.push_back(child->describe());
+  for (const auto& child : (*parent)->children) out.push_back(child->describe(table_of(call)));
   return out;
 }
 
@@ -199,7 +207,7 @@ Reply get(Invoke& call) {
   auto id = need_string(call, "id");
   if (!id) return id.take_error();
   auto found = (*parent)->find(*id);
-  return found ? found->describe() : Json(nullptr);
+  return found ? found->describe(table_of(call)) : Json(nullptr);
 }
 
 Reply text(Invoke& call) {
@@ -283,7 +291,7 @@ Reply set_icon(Invoke& call) {
   if (*icon) {
     auto rid = json::arg_u64(call.body, command_name(call), "icon");
     if (!rid) return rid.take_error();
-    auto found = ResourceTable::process().get_as<ImageResource>(*rid, "an Image");
+    auto found = table_of(call).get_as<ImageResource>(*rid, "an Image");
     if (!found) return found.take_error();
     image = std::move(*found);
   }
@@ -309,23 +317,24 @@ Reply popup(Invoke& call) {
   return Json(nullptr);
 }
 
-NodePtr add_node(MenuKind kind, std::string text, std::vector<NodePtr> children = {}) {
-  auto node = std::make_shared<MenuNode>(kind);
-  node->text = std::move(text);
-  node->children = std::move(children);
-  node->rid = ResourceTable::process().add(node);
-  node->id = std::to_string(node->rid);
-  return node;
-}
-
-NodePtr add_predefined(Predefined which) {
-  auto node = add_node(MenuKind::Predefined, std::string(predefined_info(which).text));
-  node->predefined = which;
-  return node;
-}
-
-Reply create_default(Invoke&) {
+Reply create_default(Invoke& call) {
   using P = Predefined;
+  auto own = own_table(call);
+  if (!own) return own.take_error();
+  ResourceTable& table = **own;
+  auto add_node = [&](MenuKind kind, std::string text, std::vector<NodePtr> children = {}) {
+    auto node = std::make_shared<MenuNode>(kind);
+    node->text = std::move(text);
+    node->children = std::move(children);
+    node->rid = table.add(node);
+    node->id = std::to_string(node->rid);
+    return node;
+  };
+  auto add_predefined = [&](Predefined which) {
+    auto node = add_node(MenuKind::Predefined, std::string(predefined_info(which).text));
+    node->predefined = which;
+    return node;
+  };
   auto menu = add_node(
       MenuKind::Menu, "",
       {add_node(MenuKind::Submenu, "File", {add_predefined(P::CloseWindow), add_predefined(P::Quit)}),
@@ -337,7 +346,7 @@ Reply create_default(Invoke&) {
        add_node(MenuKind::Submenu, "Window",
                 {add_predefined(P::Minimize), add_predefined(P::Maximize), add_predefined(P::Separator),
                  add_predefined(P::CloseWindow)})});
-  return menu->describe();
+  return menu->describe(table);
 }
 
 // These place a menu in the macOS menu bar, or in a window's own menu bar; windows of this

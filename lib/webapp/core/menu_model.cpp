@@ -142,10 +142,9 @@ bool MenuNode::contains(const MenuNode* other) const {
   return false;
 }
 
-Json MenuNode::describe() {
+Json MenuNode::describe(ResourceTable& table) {
   // A page may have closed the id of an item that a menu still holds; the item answers again
   // under the same id rather than under a new one.
-  auto& table = ResourceTable::process();
   if (!table.get(rid)) table.restore(rid, shared_from_this());
   return Json{{"rid", rid}, {"kind", std::string(kind())}, {"id", id}};
 }

@@ -1,22 +1,28 @@
 #include "webapp/core/resource_table.h"
 
+#include <atomic>
+
+#include "webapp/app_state.h"
+
 namespace lx::webapp::core {
 
-ResourceTable& ResourceTable::process() {
-  static ResourceTable* table = new ResourceTable();  // deliberately leaked, see the header
-  return *table;
-}
+namespace {
+
+// One count for every table, so that no two objects of the process ever share an id.
+std::atomic<ResourceId> g_next_id{1};
+
+}  // namespace
 
 ResourceId ResourceTable::add(std::shared_ptr<Resource> resource) {
+  ResourceId id = g_next_id.fetch_add(1);
   std::lock_guard lock(mutex_);
-  ResourceId id = next_++;
   items_.emplace(id, std::move(resource));
   return id;
 }
 
 void ResourceTable::restore(ResourceId id, std::shared_ptr<Resource> resource) {
   std::lock_guard lock(mutex_);
-  if (id == 0 || id >= next_) return;  // only ids this table gave out
+  if (closed_.erase(id) == 0) return;
   items_.try_emplace(id, std::move(resource));
 }
 
@@ -33,9 +39,30 @@ bool ResourceTable::close(ResourceId id) {
   if (it == items_.end()) return false;
   gone = std::move(it->second);
   items_.erase(it);
+  closed_.insert(id);
   return true;
 }
 
+void ResourceTable::clear() {
+  std::map<ResourceId, std::shared_ptr<Resource>> gone;
+  {
+    std::lock_guard lock(mutex_);
+    gone.swap(items_);
+    closed_.clear();
+  }
+}
+
+size_t ResourceTable::size() const {
+  std::lock_guard lock(mutex_);
+  return items_.size();
+}
+
 std::string ResourceTable::not_found(ResourceId id) { return "resource id " + std::to_string(id) + " not found"; }
+
+Result<ResourceTable*> resources_of(const Invoke& call) {
+  const auto& state = call.window.state();
+  if (!state) return Error{"the calling web view no longer exists"};
+  return &state->resources;
+}
 
 }  // namespace lx::webapp::core

@@ -1,14 +1,23 @@
-// The process's table of page-held objects (images, menus), each under a numeric id that a page
-// passes back. Safe from any thread; the objects themselves say which thread they need.
+// The page-held objects (images, menus) of one web view, each under a numeric id that its page
+// passes back. A view's objects belong to the document that made them: the table is emptied when
+// the view loads a new top-level document or is destroyed. Ids come from one count for the whole
+// process and are never reused, so an id of another view, or of an earlier document, is simply
+// not in the table, and gets the answer an unknown id gets. Safe from any thread; the objects
+// themselves say which thread they need.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "sys/result.h"
+
+namespace lx::webapp {
+class Invoke;
+}
 
 namespace lx::webapp::core {
 
@@ -23,16 +32,17 @@ class Resource {
 
 class ResourceTable {
  public:
-  // The one table of this process. Never destroyed: widgets in it must not be freed after GTK.
-  static ResourceTable& process();
-
-  // Stores the object under a new id. Ids are never reused, so a stale id cannot name a new object.
+  // Stores the object under a new id.
   ResourceId add(std::shared_ptr<Resource> resource);
-  // Puts an object back under the id it had (a closed menu item that a menu still holds).
+  // Puts an object back under an id of this table that the page closed (a closed menu item that
+  // a menu still holds); any other id is left alone.
   void restore(ResourceId id, std::shared_ptr<Resource> resource);
   std::shared_ptr<Resource> get(ResourceId id) const;
   // Forgets the id; false when there was no such id.
   bool close(ResourceId id);
+  // Forgets every object: the document that made them is gone.
+  void clear();
+  size_t size() const;
 
   // The object of type T under `id`, or the error text a page gets.
   template <class T>
@@ -50,7 +60,10 @@ class ResourceTable {
  private:
   mutable std::mutex mutex_;
   std::map<ResourceId, std::shared_ptr<Resource>> items_;
-  ResourceId next_ = 1;
+  std::set<ResourceId> closed_;  // closed by the page, so restore may bring them back
 };
+
+// The table of the web view whose page made the call.
+Result<ResourceTable*> resources_of(const Invoke& call);
 
 }  // namespace lx::webapp::core

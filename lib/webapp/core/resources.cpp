@@ -9,12 +9,14 @@ namespace {
 Reply close(Invoke& call) {
   auto rid = need_u64(call, "rid");
   if (!rid) return rid.take_error();
-  if (!ResourceTable::process().close(*rid)) return Error{ResourceTable::not_found(*rid)};
+  auto table = resources_of(call);
+  if (!table) return table.take_error();
+  if (!(*table)->close(*rid)) return Error{ResourceTable::not_found(*rid)};
   return Json(nullptr);
 }
 
 constexpr CommandRow kRows[] = {
-    {"close", "rid: integer (an image or menu id); frees it", close},
+    {"close", "rid: integer (an image or menu id of this page); frees it", close},
 };
 
 }  // namespace

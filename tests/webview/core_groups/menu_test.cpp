@@ -4,67 +4,10 @@
 #include <gtk/gtk.h>
 
 #include "harness.h"
-#include "webapp/app_state.h"
+#include "menu_widgets.h"
 
 namespace core_test {
 namespace {
-
-GtkWidget* our_popup(AppHandle& app) {
-  auto w = app.get_window("main");
-  if (!w) return nullptr;
-  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(w->state()->window));
-  return menus ? GTK_WIDGET(g_list_last(menus)->data) : nullptr;
-}
-
-GtkWidget* find_label(GtkWidget* widget) {
-  if (GTK_IS_LABEL(widget)) return widget;
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  GtkWidget* found = nullptr;
-  for (GList* l = children; l && !found; l = l->next) found = find_label(GTK_WIDGET(l->data));
-  g_list_free(children);
-  return found;
-}
-
-// The popup's items as GTK shows them: [text, sensitive, accelerator shown, checked?].
-Json describe_items(GtkWidget* menu) {
-  Json out = Json::array();
-  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
-  for (GList* l = children; l; l = l->next) {
-    GtkWidget* item = GTK_WIDGET(l->data);
-    if (GTK_IS_SEPARATOR_MENU_ITEM(item)) {
-      out.push_back("---");
-      continue;
-    }
-    GtkWidget* label = find_label(item);
-    Json row{{"text", label ? gtk_label_get_text(GTK_LABEL(label)) : ""},
-             {"sensitive", bool(gtk_widget_get_sensitive(item))},
-             {"submenu", gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) != nullptr}};
-    if (label && GTK_IS_ACCEL_LABEL(label)) {
-      guint key = 0;
-      GdkModifierType mods;
-      gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &mods);
-      gchar* name = key ? gtk_accelerator_name(key, mods) : nullptr;
-      row["accel"] = name ? name : "";
-      g_free(name);
-    }
-    if (GTK_IS_CHECK_MENU_ITEM(item)) row["checked"] = bool(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
-    out.push_back(row);
-  }
-  g_list_free(children);
-  return out;
-}
-
-GtkWidget* item_with_text(GtkWidget* menu, const std::string& text) {
-  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
-  GtkWidget* found = nullptr;
-  for (GList* l = children; l && !found; l = l->next) {
-    GtkWidget* label = find_label(GTK_WIDGET(l->data));
-    if (label && text == gtk_label_get_text(GTK_LABEL(label))) found = GTK_WIDGET(l->data);
-  }
-  g_list_free(children);
-  return found;
-}
 
 TEST(CoreMenu, ModelCommandsAnswerAndRejectClearly) {
   CoreRun run;

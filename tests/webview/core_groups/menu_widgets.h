@@ -1,0 +1,96 @@
+// Reading the GTK widgets that show the pages' menus: popups attached to a window, menu bars,
+// their items as GTK shows them. Main thread only.
+#pragma once
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "harness.h"
+#include "webapp/app_state.h"
+
+namespace core_test {
+
+inline GtkWindow* gtk_window_of(AppHandle& app, const std::string& label) {
+  auto w = app.get_window(label);
+  return w ? w->state()->window : nullptr;
+}
+
+// The latest popup menu shown over the window.
+inline GtkWidget* our_popup(AppHandle& app, const std::string& label = "main") {
+  GtkWindow* window = gtk_window_of(app, label);
+  if (!window) return nullptr;
+  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(window));
+  return menus ? GTK_WIDGET(g_list_last(menus)->data) : nullptr;
+}
+
+// The first widget of type `type` below `widget` (depth first), `widget` itself included.
+inline GtkWidget* find_widget(GtkWidget* widget, GType type) {
+  if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget* found = nullptr;
+  for (GList* l = children; l && !found; l = l->next) found = find_widget(GTK_WIDGET(l->data), type);
+  g_list_free(children);
+  return found;
+}
+
+inline GtkWidget* find_label(GtkWidget* widget) { return find_widget(widget, GTK_TYPE_LABEL); }
+
+// The window's menu bar, if it shows one.
+inline GtkWidget* menu_bar_of(AppHandle& app, const std::string& label) {
+  GtkWindow* window = gtk_window_of(app, label);
+  return window ? find_widget(GTK_WIDGET(window), GTK_TYPE_MENU_BAR) : nullptr;
+}
+
+// A menu's or menu bar's items as GTK shows them: [text, sensitive, accelerator shown, checked?].
+inline Json describe_items(GtkWidget* menu) {
+  Json out = Json::array();
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* l = children; l; l = l->next) {
+    GtkWidget* item = GTK_WIDGET(l->data);
+    if (GTK_IS_SEPARATOR_MENU_ITEM(item)) {
+      out.push_back("---");
+      continue;
+    }
+    GtkWidget* label = find_label(item);
+    Json row{{"text", label ? gtk_label_get_text(GTK_LABEL(label)) : ""},
+             {"sensitive", bool(gtk_widget_get_sensitive(item))},
+             {"submenu", gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) != nullptr}};
+    if (label && GTK_IS_ACCEL_LABEL(label)) {
+      guint key = 0;
+      GdkModifierType mods;
+      gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &mods);
+      gchar* name = key ? gtk_accelerator_name(key, mods) : nullptr;
+      row["accel"] = name ? name : "";
+      g_free(name);
+    }
+    if (GTK_IS_CHECK_MENU_ITEM(item)) row["checked"] = bool(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
+    out.push_back(row);
+  }
+  g_list_free(children);
+  return out;
+}
+
+inline GtkWidget* item_with_text(GtkWidget* menu, const std::string& text) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  GtkWidget* found = nullptr;
+  for (GList* l = children; l && !found; l = l->next) {
+    GtkWidget* label = find_label(GTK_WIDGET(l->data));
+    if (label && text == gtk_label_get_text(GTK_LABEL(label))) found = GTK_WIDGET(l->data);
+  }
+  g_list_free(children);
+  return found;
+}
+
+// Activates the item, as a click would, from the main loop a moment later.
+inline void activate_later(GtkWidget* item) {
+  g_idle_add(
+      [](gpointer data) {
+        gtk_menu_item_activate(GTK_MENU_ITEM(data));
+        g_object_unref(data);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(item));
+}
+
+}  // namespace core_test
