@@ -106,8 +106,9 @@ TEST(WindowCtl, FrontShowsAndFocusesAHiddenWindow) {
     ASSERT_TRUE(got.ok()) << got.error();
     EXPECT_TRUE(eventually([&] { return is_visible(*hidden) == true && is_active(*hidden) == true; }));
 
-    // A closed window's page is gone before any reply could reach it.
-    ASSERT_TRUE(start_invoke(*hidden, "lumox_window_ctl", {{"op", "close"}}).ok());
+    // A closed window's page is gone before any reply could reach it; even the result of the
+    // script that made the call can be lost with it, so only the window's end is awaited.
+    (void)start_invoke(*hidden, "lumox_window_ctl", {{"op", "close"}});
     EXPECT_TRUE(eventually([&] { return !hidden->alive(); }));
   });
   EXPECT_EQ(code, 0);
