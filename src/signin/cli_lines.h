@@ -20,4 +20,8 @@ CliLine signin_state_line(const signin::RecordLookup& lookup);
 // "shared sign-in: sign-out failed (<word>)" on standard error with 2.
 CliLine signout_line(const SigninOutcome<bool>& outcome);
 
+// "shared sign-in: sign-out failed (the shared directory DIR cannot be used: REASON)" on
+// standard error with 2.
+CliLine unusable_dir_line(const std::string& dir, const std::string& reason);
+
 }  // namespace lumox

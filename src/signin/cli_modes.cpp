@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "net/shared_dir.h"
 #include "net/signin_context.h"
 #include "signin/cli_lines.h"
 #include "signin/sign_out_everywhere.h"
@@ -21,6 +22,10 @@ CliLine signout_line(const SigninOutcome<bool>& outcome) {
     return {STDOUT_FILENO,
             std::string("shared sign-in: signed out (") + (outcome.value() ? "record removed" : "no record") + ")\n", 0};
   return {STDERR_FILENO, "shared sign-in: sign-out failed (" + outcome.error().text() + ")\n", 2};
+}
+
+CliLine unusable_dir_line(const std::string& dir, const std::string& reason) {
+  return {STDERR_FILENO, "shared sign-in: sign-out failed (" + signin::unusable_dir_text(dir, reason) + ")\n", 2};
 }
 
 namespace {
@@ -50,6 +55,8 @@ void print_signin_state() {
 void signout_from_command_line() {
   CliLine line = [] {
     signin::SigninContext context = signin::make_signin_context();
+    // Said as it is here; the flows only learn that the lock could not be taken.
+    if (auto ready = signin::prepare_shared_dir(context.dir); !ready) return unusable_dir_line(context.dir, ready.error());
     return signout_line(sign_out_everywhere(context));
   }();
   print_and_exit(line);

@@ -1,6 +1,7 @@
 #include "signin/sign_out_everywhere.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,26 +24,16 @@ int64_t next_signout_marker(int64_t previous, int64_t now) {
 }
 
 bool write_signed_out_at(const std::string& dir, int64_t value) {
-  const std::string path = lx::sys::join_path(dir, signin::kSignedOutAtFile);
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  const std::string text = signin::signed_out_at_text(value);
-  size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0 && errno != EINTR) ok = false;
-  return ok;
+  // Never through a symbolic link or into a FIFO or device: only a regular file is the marker.
+  auto fd = lx::sys::open_regular(lx::sys::join_path(dir, signin::kSignedOutAtFile), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (!fd) return false;
+  return lx::sys::write_all(fd->get(), signin::signed_out_at_text(value)).ok();
+}
+
+bool marker_may_be_written(const std::string& dir) {
+  struct stat st {};
+  if (::lstat(lx::sys::join_path(dir, signin::kSignedOutAtFile).c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode);
 }
 
 SigninOutcome<bool> sign_out_everywhere(signin::SigninContext& context) {
@@ -50,6 +41,8 @@ SigninOutcome<bool> sign_out_everywhere(signin::SigninContext& context) {
   if (!lock.ok() || !lock->has_value()) return SignoutError::busy();
   // Held until this function returns, on every path.
   signin::DeviceLock guard = std::move(**lock);
+  // Found before anything is deleted: a sign-out the other shells cannot learn of is no sign-out.
+  if (!marker_may_be_written(context.dir)) return SignoutError::other(std::string(kMarkerNotAFile));
 
   signin::RecordLookup lookup = signin::read_shared_record(context.vault);
   if (lookup.kind == signin::RecordLookup::Kind::VaultError) return SignoutError::no_vault();
@@ -61,7 +54,6 @@ SigninOutcome<bool> sign_out_everywhere(signin::SigninContext& context) {
   if (!signin::vault_delete(context.vault)) return SignoutError::no_vault();
 
   // Without the marker the other shells miss the sign-out, but it has happened all the same.
-  (void)lx::sys::create_dir_all(context.dir);
   const int64_t marker = next_signout_marker(signin::read_signed_out_at(context.dir), signin::now_ms());
   (void)write_signed_out_at(context.dir, marker);
   return removed;

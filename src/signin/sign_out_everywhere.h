@@ -3,21 +3,29 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "net/signin_context.h"
 #include "signin/signout_error.h"
 
 namespace lumox {
 
-// Under the device lock. Gives whether a valid record was removed; fails only with Busy or
-// NoVault. Writes no log line.
+// The failure when `signed-out-at` is there but no regular file (a link, a FIFO, ...).
+inline constexpr std::string_view kMarkerNotAFile = "signed-out-at is not a regular file";
+
+// Under the device lock. Gives whether a valid record was removed; fails with Busy, NoVault, or
+// kMarkerNotAFile before anything is changed. Writes no log line.
 SigninOutcome<bool> sign_out_everywhere(signin::SigninContext& context);
 
 // The marker that follows `previous`: the current time, or previous + 1 when the clock stands
 // behind it. The largest value has no successor and is kept.
 int64_t next_signout_marker(int64_t previous, int64_t now);
 
-// Writes `signed-out-at` in `dir` whole (create, truncate); false when it could not be written.
+// Writes `signed-out-at` in `dir` whole (create, truncate); false when it could not be written
+// or is not a regular file.
 bool write_signed_out_at(const std::string& dir, int64_t value);
+
+// Whether `signed-out-at` is absent or a regular file.
+bool marker_may_be_written(const std::string& dir);
 
 }  // namespace lumox

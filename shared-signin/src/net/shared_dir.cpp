@@ -1,11 +1,85 @@
 #include "net/shared_dir.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "sys/env.h"
 #include "sys/fs.h"
+#include "sys/os_error.h"
 
 namespace lumox::signin {
+
+namespace {
+
+// The directory as lstat sees it: what makes it unfit, if anything.
+lx::Status judge(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return lx::Error{"it is a symbolic link"};
+  if (!S_ISDIR(st.st_mode)) return lx::Error{"it is not a directory"};
+  if (st.st_uid != geteuid())
+    return lx::Error{"it is owned by uid " + std::to_string(st.st_uid) + ", not by this user (uid " +
+                     std::to_string(geteuid()) + ")"};
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return lx::Error{"it is writable by group or others"};
+  return lx::ok_status();
+}
+
+std::string without_trailing_slashes(std::string d) {
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  return d;
+}
+
+// Of the directory itself: a trailing slash would make lstat follow a symbolic link.
+lx::Status lstat_of(const std::string& dir, struct stat* st) {
+  if (::lstat(without_trailing_slashes(dir).c_str(), st) != 0) return lx::Error{lx::sys::last_os_error()};
+  return lx::ok_status();
+}
+
+std::string parent_of(const std::string& dir) {
+  std::string d = without_trailing_slashes(dir);
+  auto slash = d.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : d.substr(0, slash);
+}
+
+}  // namespace
+
+lx::Status check_shared_dir(const std::string& dir) {
+  struct stat st {};
+  if (auto got = lstat_of(dir, &st); !got) return got;
+  return judge(st);
+}
+
+lx::Status prepare_shared_dir(const std::string& dir) {
+  if (dir.empty()) return lx::Error{lx::sys::os_error_text(ENOENT)};
+  // Made private from the start: a directory that is briefly open to others could be filled.
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno == ENOENT) {
+    if (auto parent = parent_of(dir); !parent.empty()) {
+      if (auto made = lx::sys::create_dir_all(parent); !made) return made;
+    }
+    (void)::mkdir(dir.c_str(), 0700);
+  }
+  struct stat st {};
+  if (auto got = lstat_of(dir, &st); !got) return got;
+  // A path ending in "/" names what it resolves to; a file there is reported as mkdir -p would.
+  if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return lx::Error{lx::sys::os_error_text(EEXIST)};
+  if (auto fit = judge(st); !fit) return fit;
+  // Our own directory: group and others may read nothing in it either. Narrowed through the
+  // directory itself, so nothing swapped in at the path since the check is changed.
+  if (st.st_mode & 0077) {
+    lx::sys::UniqueFd fd(::open(without_trailing_slashes(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat now {};
+    if (fd && ::fstat(fd.get(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+      (void)::fchmod(fd.get(), 0700);
+  }
+  return lx::ok_status();
+}
+
+std::string unusable_dir_text(const std::string& dir, const std::string& reason) {
+  return "the shared directory " + dir + " cannot be used: " + reason;
+}
 
 uint32_t home_hash(std::string_view bytes) {
   uint32_t h = 0x84222325u;

@@ -14,22 +14,19 @@
 namespace lumox::signin {
 
 namespace {
+// Only a regular file counts: a FIFO or a device there must not block or feed the reader.
 std::optional<std::string> read_whole_file(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  auto fd = lx::sys::open_regular(path, O_RDONLY);
+  if (!fd) return std::nullopt;
   std::string out;
   char buf[4096];
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd->get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return std::nullopt;
-    }
+    if (n < 0) return std::nullopt;
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
-  close(fd);
   return out;
 }
 }  // namespace
@@ -59,6 +56,8 @@ std::optional<int64_t> parse_signed_out_at(std::string_view text) {
 }
 
 int64_t read_signed_out_at(const std::string& dir) {
+  // A directory someone else controls could say anything.
+  if (!check_shared_dir(dir)) return 0;
   auto text = read_whole_file(lx::sys::join_path(dir, kSignedOutAtFile));
   if (!text) return 0;
   return parse_signed_out_at(*text).value_or(0);

@@ -7,7 +7,8 @@
 
 namespace lumox::signin {
 
-// The marker's value; 0 when it is absent, unreadable, not UTF-8 or not a decimal number.
+// The marker's value; 0 when it is absent, not a regular file, unreadable, not UTF-8 or not a
+// decimal number, or when `dir` is not a directory that may be used (check_shared_dir).
 int64_t read_signed_out_at(const std::string& dir);
 
 // Decimal with an optional single sign, surrounded by Unicode white space; nothing otherwise.

@@ -1,6 +1,7 @@
 // The command-line modes of the real shell binary, run with no display at all.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,6 +132,54 @@ TEST_F(CommandLine, SignOut) {
   EXPECT_EQ(removed.status, 0);
   EXPECT_FALSE(lx_test::stored_text().has_value());
   EXPECT_GT(lumox::signin::read_signed_out_at(dir.path()), first);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("device.lock")));
+}
+
+// With neither LUMOX_SIGNIN_DIR nor XDG_RUNTIME_DIR, the directory has a name anyone can predict
+// in the shared temporary directory. One planted there is refused, said so, and left as it is.
+TEST_F(CommandLine, SignOutRefusesAPlantedFallbackDirectory) {
+  lx_test::TempDir tmp;
+  const std::string planted = tmp.file("lumox-signin-09ba673d");  // HOME=/home/user
+  const std::string victim = tmp.file("victim");
+  struct Case { const char* name; mode_t mode; bool other_owner; const char* reason; };
+  const Case cases[] = {
+      {"open to all", 0777, false, "it is writable by group or others"},
+      {"another user's", 0755, true, "it is owned by uid 4242, not by this user (uid 0)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.other_owner && geteuid() != 0) continue;  // only root can give a directory away
+    std::filesystem::remove_all(planted);
+    std::filesystem::create_directory(planted);
+    lx_test::write_file(victim, "keep me\n");
+    std::filesystem::create_symlink(victim, planted + "/signed-out-at");
+    ASSERT_EQ(chmod(planted.c_str(), c.mode), 0);
+    if (c.other_owner) ASSERT_EQ(lchown(planted.c_str(), 4242, 4242), 0);
+    lx_test::store_text(kOld);
+    ShellRun run = run_shell({"lumox-task-league", "--lumox-signout"},
+                             {{"LUMOX_SIGNIN_DIR", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
+                              {"TMPDIR", tmp.path()}, {"HOME", "/home/user"}});
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "shared sign-in: sign-out failed (the shared directory " + planted + " cannot be used: " +
+                           c.reason + ")\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(lx_test::stored_text() == kOld);
+    EXPECT_EQ(lx_test::read_file(victim), "keep me\n");
+    struct stat st {};
+    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_FALSE(std::filesystem::exists(planted + "/device.lock"));
+  }
+}
+
+TEST_F(CommandLine, SignOutWithAFifoForAMarkerFailsAtOnce) {
+  ASSERT_EQ(mkfifo(dir.file("signed-out-at").c_str(), 0600), 0);
+  lx_test::store_text(kOld);
+  ShellRun run = run_shell({"lumox-task-league", "--lumox-signout"}, env());
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "shared sign-in: sign-out failed (signed-out-at is not a regular file)\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(lx_test::stored_text() == kOld);
   EXPECT_FALSE(std::filesystem::exists(dir.file("device.lock")));
 }
 

@@ -112,16 +112,30 @@ TEST_F(Flows, SignOutMarkerFromAClockSetBackAndAtTheTop) {
   EXPECT_EQ(lx_test::read_file(dir.file("signed-out-at")), std::to_string(kMax) + "\n");
 }
 
-TEST_F(Flows, SignOutSucceedsWhenTheMarkerCannotBeWritten) {
-  // A directory in the marker's place cannot be opened for writing, not even by root.
-  std::filesystem::create_directory(dir.file("signed-out-at"));
-  lx_test::store_text(kOld);
-  auto ctx = context();
-  auto outcome = lumox::sign_out_everywhere(ctx);
-  ASSERT_TRUE(outcome.ok());
-  EXPECT_TRUE(outcome.value());
-  EXPECT_FALSE(lx_test::stored_text().has_value());
-  EXPECT_TRUE(std::filesystem::is_directory(dir.file("signed-out-at")));
+// A marker that is no regular file cannot tell the other shells of the sign-out: it fails at
+// once, before the record is deleted, and nothing is written through it (a FIFO would block).
+TEST_F(Flows, SignOutFailsAndKeepsTheRecordWhenTheMarkerIsNoRegularFile) {
+  lx_test::TempDir outside;
+  const std::string victim = outside.file("victim");
+  for (const char* kind : {"directory", "symlink", "fifo"}) {
+    SCOPED_TRACE(kind);
+    const std::string marker = dir.file("signed-out-at");
+    std::filesystem::remove_all(marker);
+    lx_test::write_file(victim, "keep me\n");
+    if (std::string(kind) == "directory") std::filesystem::create_directory(marker);
+    else if (std::string(kind) == "symlink") std::filesystem::create_symlink(victim, marker);
+    else ASSERT_EQ(mkfifo(marker.c_str(), 0600), 0);
+    lx_test::store_text(kOld);
+    auto ctx = context();
+    auto outcome = lumox::sign_out_everywhere(ctx);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().text(), "signed-out-at is not a regular file");
+    EXPECT_EQ(lx_test::stored_text(), kOld);
+    EXPECT_EQ(lx_test::read_file(victim), "keep me\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("device.lock")));
+    EXPECT_EQ(lumox::signin::read_signed_out_at(dir.path()), 0);
+  }
+  EXPECT_TRUE(platform().request_paths().empty()) << "the platform was told of a sign-out that failed";
 }
 
 TEST_F(Flows, SignOutCreatesAMissingDirectory) {

@@ -15,6 +15,7 @@
 
 #include "clock_slack.h"
 #include "net/device_lock.h"
+#include "net/shared_dir.h"
 
 namespace {
 
@@ -84,14 +85,81 @@ TEST_F(DeviceLockTest, GuardReleasesWhenDroppedAndMovesOwnership) {
   EXPECT_FALSE(fs::exists(lock_));
 }
 
-TEST_F(DeviceLockTest, SharedStickyDirectoryKeepsItsMode) {
+// Anyone can make a directory of the predicted name in a shared temporary directory first. A
+// directory that another user could fill is neither used nor changed.
+TEST_F(DeviceLockTest, DirectoryOthersCouldWriteOrAnotherUserOwnsIsNotUsed) {
+  struct Case { const char* name; mode_t mode; bool other_owner; const char* reason; };
+  const Case cases[] = {
+      {"sticky and open to all, like /tmp", 01777, false, "it is writable by group or others"},
+      {"group-writable", 0770, false, "it is writable by group or others"},
+      {"other-writable", 0703, false, "it is writable by group or others"},
+      {"another user's, private", 0700, true, "it is owned by uid 4242, not by this user (uid "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ASSERT_EQ(chmod(dir_.c_str(), c.mode), 0);
+    if (c.other_owner) {
+      if (geteuid() != 0) continue;  // only root can give a directory away
+      ASSERT_EQ(chown(dir_.c_str(), 4242, 4242), 0);
+    }
+    auto got = acquire_device_lock(dir_, 100ms);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().rfind(c.reason, 0), 0u) << got.error();
+    struct stat st {};
+    ASSERT_EQ(stat(dir_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_FALSE(fs::exists(lock_));
+    EXPECT_FALSE(lumox::signin::check_shared_dir(dir_).ok());
+  }
+}
+
+TEST_F(DeviceLockTest, SymbolicLinkToAnOwnDirectoryIsNotUsed) {
+  fs::create_directories(root_ / "real");
+  ASSERT_EQ(chmod((root_ / "real").c_str(), 0700), 0);
+  fs::create_directories(fs::path(dir_).parent_path());
+  fs::create_directory_symlink(root_ / "real", dir_);
+  for (const std::string& path : {dir_, dir_ + "/"}) {
+    auto got = acquire_device_lock(path, 100ms);
+    ASSERT_FALSE(got.ok()) << path;
+    EXPECT_EQ(got.error(), "it is a symbolic link") << path;
+  }
+  EXPECT_FALSE(fs::exists(root_ / "real" / "device.lock"));
+}
+
+TEST_F(DeviceLockTest, OwnReadableDirectoryIsNarrowedTo0700) {
   fs::create_directories(dir_);
-  ASSERT_EQ(chmod(dir_.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
   auto got = acquire_device_lock(dir_, 1s);
-  ASSERT_TRUE(got.ok() && got->has_value());
+  ASSERT_TRUE(got.ok() && got->has_value()) << (got.ok() ? "" : got.error());
   struct stat st {};
   ASSERT_EQ(stat(dir_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 01777u);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+// Only a regular file is a lock: a link, a FIFO or a socket planted at the path is cleared away,
+// and nothing is written through it.
+TEST_F(DeviceLockTest, LockPathThatIsNoRegularFileIsClearedNotFollowed) {
+  const std::string target = (root_ / "victim").string();
+  for (const char* kind : {"symlink", "dangling symlink", "fifo"}) {
+    SCOPED_TRACE(kind);
+    fs::create_directories(dir_);
+    std::ofstream(target) << "keep me\n";
+    if (std::string(kind) == "symlink") fs::create_symlink(target, lock_);
+    else if (std::string(kind) == "dangling symlink") fs::create_symlink(root_ / "nowhere", lock_);
+    else ASSERT_EQ(mkfifo(lock_.c_str(), 0600), 0);
+    auto got = acquire_device_lock(dir_, 500ms);
+    ASSERT_TRUE(got.ok() && got->has_value()) << (got.ok() ? "no lock" : got.error());
+    struct stat st {};
+    ASSERT_EQ(lstat(lock_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    std::string contents;
+    std::getline(std::ifstream(target), contents);
+    EXPECT_EQ(contents, "keep me");
+    EXPECT_FALSE(fs::exists(root_ / "nowhere"));
+    (*got)->release();
+  }
 }
 
 TEST_F(DeviceLockTest, DirectoryThatCannotBeMadeGivesTheOsErrorText) {
@@ -104,7 +172,7 @@ TEST_F(DeviceLockTest, DirectoryThatCannotBeMadeGivesTheOsErrorText) {
   EXPECT_EQ(on_file.error(), "File exists (os error 17)");
 }
 
-TEST(DeviceLockStaleness, StrictlyOverTwentySecondsAndNeverInTheFuture) {
+TEST(DeviceLockStaleness, StrictlyOverTwentySecondsEitherSideOfNow) {
   struct Case { timespec modified, now; bool stale; };
   const Case cases[] = {
       {{1000, 0}, {1020, 0}, false},
@@ -112,8 +180,11 @@ TEST(DeviceLockStaleness, StrictlyOverTwentySecondsAndNeverInTheFuture) {
       {{1000, 0}, {1020, 1000000}, true},
       {{1000, 999999999}, {1020, 999999999}, false},
       {{1000, 0}, {1000, 0}, false},
-      {{2000, 0}, {1000, 0}, false},
       {{0, 0}, {1700000000, 0}, true},
+      // Dated ahead by a clock that was wrong, or set so on purpose: the same 20 s hold.
+      {{1020, 0}, {1000, 0}, false},
+      {{1020, 1}, {1000, 0}, true},
+      {{2000, 0}, {1000, 0}, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(lumox::signin::lock_is_stale(c.modified, c.now), c.stale)
@@ -152,10 +223,10 @@ TEST_F(DeviceLockTest, RealFileOlderThanTwentySecondsIsTakenOver) {
   ASSERT_TRUE(got.ok() && got->has_value());
 }
 
-TEST_F(DeviceLockTest, FileDatedInTheFutureIsNeverStale) {
+TEST_F(DeviceLockTest, FileDatedUpToTwentySecondsAheadIsKeptFurtherIsTakenOver) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  leave_lock_file({now.tv_sec + 3600, 0});
+  leave_lock_file({now.tv_sec + 10, 0});
   auto start = std::chrono::steady_clock::now();
   auto got = acquire_device_lock(dir_, 300ms);
   auto took = std::chrono::steady_clock::now() - start;
@@ -163,6 +234,77 @@ TEST_F(DeviceLockTest, FileDatedInTheFutureIsNeverStale) {
   EXPECT_FALSE(got->has_value());
   EXPECT_GE(took, 300ms - lx_test::kClockSlack);
   EXPECT_TRUE(fs::exists(lock_));
+
+  // Far in the future it would keep every shell busy for good.
+  leave_lock_file({now.tv_sec + 3600, 0});
+  auto far = acquire_device_lock(dir_, 0ms);
+  ASSERT_TRUE(far.ok()) << far.error();
+  ASSERT_TRUE(far->has_value());
+  std::string contents;
+  std::getline(std::ifstream(lock_), contents);
+  EXPECT_EQ(contents, std::to_string(getpid()));
+}
+
+// A holder that outlived the stale age and was taken over must not, on release, free the lock
+// of the shell that took it over: a third would get in while the second still holds it.
+TEST_F(DeviceLockTest, ReleaseAfterATakeOverLeavesTheNewHoldersLock) {
+  lumox::signin::detail::LockTiming no_renewal;
+  no_renewal.renew_every = std::chrono::hours(1);
+  auto first = lumox::signin::detail::acquire_device_lock(dir_, 0ms, no_renewal);
+  ASSERT_TRUE(first.ok() && first->has_value());
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  timespec old[2] = {{now.tv_sec - 30, 0}, {now.tv_sec - 30, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, lock_.c_str(), old, 0), 0);
+
+  auto second = acquire_device_lock(dir_, 0ms);
+  ASSERT_TRUE(second.ok() && second->has_value()) << "the stale lock was not taken over";
+  struct stat taken {};
+  ASSERT_EQ(stat(lock_.c_str(), &taken), 0);
+
+  (*first)->release();
+  struct stat after {};
+  ASSERT_EQ(stat(lock_.c_str(), &after), 0) << "the old holder's release removed the new holder's lock";
+  EXPECT_EQ(after.st_ino, taken.st_ino);
+  auto third = acquire_device_lock(dir_, 100ms);
+  ASSERT_TRUE(third.ok());
+  EXPECT_FALSE(third->has_value()) << "a third shell got in while the second held the lock";
+
+  (*second)->release();
+  EXPECT_FALSE(fs::exists(lock_));
+}
+
+// A live holder keeps its lock fresh: another process waiting well past the stale age does not
+// take it over, and gets it once it is released.
+TEST_F(DeviceLockTest, HolderWorkingPastTheStaleAgeIsNotTakenOver) {
+  lumox::signin::detail::LockTiming fast;
+  fast.stale_after = 1s;
+  fast.renew_every = 100ms;
+  auto held = lumox::signin::detail::acquire_device_lock(dir_, 0ms, fast);
+  ASSERT_TRUE(held.ok() && held->has_value());
+
+  int result[2];
+  ASSERT_EQ(pipe(result), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(result[0]);
+    // Tries for three stale ages while the parent holds on.
+    auto got = lumox::signin::detail::acquire_device_lock(dir_, 3s, fast);
+    char seen = !got.ok() ? 'e' : got->has_value() ? 'y' : 'n';
+    if (write(result[1], &seen, 1) != 1) _exit(3);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  close(result[1]);
+  char seen = '?';
+  ASSERT_EQ(read(result[0], &seen, 1), 1);
+  close(result[0]);
+  int st = 0;
+  waitpid(child, &st, 0);
+  EXPECT_EQ(seen, 'n') << "the live holder's lock was taken over";
+  EXPECT_TRUE(fs::exists(lock_));
+  (*held)->release();
+  EXPECT_FALSE(fs::exists(lock_));
 }
 
 // A child that holds the lock until the parent closes the pipe.
