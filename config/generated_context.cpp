@@ -12,6 +12,11 @@ using namespace lx::webapp;
 
 Configuration make_configuration() {
   Configuration c;
+  // The names pages and the bridge script know the shell by.
+  c.names = {.asset_scheme = "lumox-asset",
+             .page_api_global = "__LX_SHELL__",
+             .ipc_channel = "__lx_ipc",
+             .menu_event = "lumox://menu-event"};
   c.product_name = "Lumox-task-league";
   c.version = "1.0.0";
   c.identifier = std::string(settings::bundle_identifier);

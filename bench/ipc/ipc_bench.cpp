@@ -214,6 +214,7 @@ int main() {
   std::vector<uint8_t> stored = compress(page);
 
   lx::webapp::BuiltinContext context;
+  context.configuration.names = {"lumox-asset", "__LX_SHELL__", "__lx_ipc", "lumox://menu-event"};
   context.configuration.identifier = "example.lumox.bench.ipc";
   context.assets = std::make_unique<lx::webapp::EmbeddedAssetTable>(
       std::vector<lx::webapp::EmbeddedAssetTable::Entry>{{"/index.html", std::span<const uint8_t>(stored)}});

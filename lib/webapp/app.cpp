@@ -95,7 +95,11 @@ Builder& Builder::local_file_gate(LocalFileGate gate) {
 Result<App> Builder::build(BuiltinContext context) {
   if (!gtk_init_check(nullptr, nullptr)) return Error{"failed to initialise GTK: cannot open the display"};
   detail::mark_main_thread();
-  auto web_context = detail::process_web_context(context.configuration.identifier);
+  const PageNames& names = context.configuration.names;
+  if (names.asset_scheme.empty() || names.page_api_global.empty() || names.ipc_channel.empty() ||
+      names.menu_event.empty())
+    return Error{"the configuration must name the asset scheme, the page API global, the IPC channel and the menu event"};
+  auto web_context = detail::process_web_context(context.configuration.identifier, names.asset_scheme);
   if (!web_context.ok()) return web_context.take_error();
 
   auto state = std::make_shared<AppHandle::State>();

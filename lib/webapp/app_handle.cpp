@@ -9,12 +9,13 @@ namespace {
 std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // A call into the page API script's dispatcher; evaluated in the top frame only.
-std::string event_script_text(std::string_view event, std::string_view payload_json) {
-  return "window.__LX_SHELL__&&window.__LX_SHELL__.event._dispatch(" + dump(Json(std::string(event))) + "," +
-         std::string(payload_json) + ");";
+std::string event_script_text(const PageNames& names, std::string_view event, std::string_view payload_json) {
+  std::string api = "window[" + dump(Json(names.page_api_global)) + "]";
+  return api + "&&" + api + ".event._dispatch(" + dump(Json(std::string(event))) + "," + std::string(payload_json) +
+         ");";
 }
-std::string event_script(std::string_view event, const Json& payload) {
-  return event_script_text(event, dump(payload));
+std::string event_script(const PageNames& names, std::string_view event, const Json& payload) {
+  return event_script_text(names, event, dump(payload));
 }
 
 void evaluate_in(WebKitWebView* view, const std::string& script) {
@@ -68,14 +69,14 @@ Result<WindowHandle> AppHandle::build_window(WindowConfig config) const {
 }
 
 Status AppHandle::emit(std::string_view event, const Json& payload) const {
-  return emit_script(event, event_script(event, payload), payload);
+  return emit_script(event, event_script(s_->context.configuration.names, event, payload), payload);
 }
 
 Status AppHandle::emit_raw(std::string_view event, std::string payload_json) const {
   // Parsed once: it must be one JSON value before it becomes part of a script.
   Json payload = Json::parse(payload_json, nullptr, false);
   if (payload.is_discarded()) return Error{"event payload is not JSON"};
-  return emit_script(event, event_script_text(event, payload_json), payload);
+  return emit_script(event, event_script_text(s_->context.configuration.names, event, payload_json), payload);
 }
 
 Status AppHandle::emit_script(std::string_view event, std::string script, const Json& payload) const {
@@ -99,7 +100,7 @@ Status AppHandle::emit_to(std::string_view label, std::string_view event, const 
   auto window = get_window(label);
   if (!window) return Error{"no window with label `" + std::string(label) + "`"};
   if (detail::loop_phase() == detail::LoopPhase::Ended && !on_main_thread()) return Error{detail::kLoopEnded};
-  auto to_page = [w = window->state(), script = event_script(event, payload)] {
+  auto to_page = [w = window->state(), script = event_script(s_->context.configuration.names, event, payload)] {
     if (w->view) evaluate_in(w->view, script);
   };
   if (on_main_thread()) to_page();

@@ -76,8 +76,8 @@ void destroy_all_windows(AppHandle::State& app);
 // Ends the main loop with `code` (or makes a loop that has not started return at once); main thread.
 void request_quit(AppHandle::State& app, int code);
 
-// The page API script with this window's invoke key.
-std::string page_api_script_for(std::string_view invoke_key);
+// The page API script under the configured names, with this window's invoke key.
+std::string page_api_script_for(const PageNames& names, std::string_view invoke_key);
 // 32 hex digits from the kernel's random source.
 Result<std::string> new_invoke_key();
 
@@ -85,17 +85,14 @@ Result<std::string> new_invoke_key();
 bool connect_page_messages(const std::shared_ptr<WindowHandle::State>& window);
 void disconnect_page_messages(WindowHandle::State& window);
 
-// The name of the one script message channel of every web view.
-inline constexpr const char* kMessageHandlerName = "__lx_ipc";
-
 // The asset scheme's request handler.
 void serve_asset(WebKitURISchemeRequest* request, gpointer unused);
 
 // Same scheme, host and port; URIs without a host are only the same as themselves.
 bool same_origin(std::string_view a, std::string_view b);
 
-// True when the URI's scheme is the embedded-asset scheme.
-bool is_asset_uri(std::string_view uri);
+// True when the URI's scheme is `asset_scheme`.
+bool is_asset_uri(std::string_view uri, std::string_view asset_scheme);
 
 }  // namespace detail
 }  // namespace lx::webapp

@@ -1,4 +1,4 @@
-// The embedded-asset URI scheme: lumox-asset://localhost/<path> serves the built-in assets.
+// The embedded-asset URI scheme: <asset scheme>://localhost/<path> serves the built-in assets.
 #include <libsoup/soup.h>
 
 #include <string>

@@ -14,12 +14,22 @@ extern const std::string_view kPageApiTemplate;
 
 namespace {
 constexpr std::string_view kKeyPlaceholder = "@LX_INVOKE_KEY@";
-}
+// Written as quoted strings in the template, so that it stays a script; each is replaced,
+// quotes and all, by the name as a JSON string.
+constexpr std::string_view kGlobalPlaceholder = "'@LX_PAGE_API_GLOBAL@'";
+constexpr std::string_view kChannelPlaceholder = "'@LX_IPC_CHANNEL@'";
 
-std::string page_api_script_for(std::string_view invoke_key) {
+void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
+  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+    text.replace(at, placeholder.size(), value);
+}
+}  // namespace
+
+std::string page_api_script_for(const PageNames& names, std::string_view invoke_key) {
   std::string script(kPageApiTemplate);
-  if (auto at = script.find(kKeyPlaceholder); at != std::string::npos)
-    script.replace(at, kKeyPlaceholder.size(), invoke_key);
+  replace_all(script, kGlobalPlaceholder, Json(names.page_api_global).dump());
+  replace_all(script, kChannelPlaceholder, Json(names.ipc_channel).dump());
+  replace_all(script, kKeyPlaceholder, invoke_key);
   return script;
 }
 

@@ -1,19 +1,21 @@
 // The shell's page API, injected first into the top frame of every window at document start.
 //
-//   window.__LX_SHELL__.core.invoke(cmd, args) -> Promise
+//   window[API].core.invoke(cmd, args) -> Promise
 //     args: a JSON-serialisable value (default {}), or an ArrayBuffer / typed array for a raw
 //     byte payload. Resolves with the command's JSON reply; rejects with the error text itself,
 //     a plain string (never an Error object).
-//   window.__LX_SHELL__.event.listen(name, handler) -> Promise<unlisten function>
+//   window[API].event.listen(name, handler) -> Promise<unlisten function>
 //     handler gets {event, payload} for every event the shell sends to this page.
 //
-// The object is frozen and cannot be replaced. The invoke key below is filled in per window and
-// lives only inside this closure: a message on the channel without it is refused.
+// API (the global's name) and the channel's name are the application's; they and the invoke key
+// are filled in per window. The object is frozen and cannot be replaced. The key lives only
+// inside this closure: a message on the channel without it is refused.
 (function () {
   'use strict';
-  if (window.top !== window || Object.prototype.hasOwnProperty.call(window, '__LX_SHELL__')) return;
+  var API = '@LX_PAGE_API_GLOBAL@';
+  if (window.top !== window || Object.prototype.hasOwnProperty.call(window, API)) return;
   var messageHandlers = window.webkit && window.webkit.messageHandlers;
-  var channel = messageHandlers && messageHandlers.__lx_ipc;
+  var channel = messageHandlers && messageHandlers['@LX_IPC_CHANNEL@'];
   if (!channel) return;
 
   // Everything the API uses is taken now, before any page script can replace it.
@@ -103,5 +105,5 @@
   var event = { listen: listen };
   defineProperty(event, '_dispatch', { value: dispatch });
   var api = freeze({ core: freeze({ invoke: invoke }), event: freeze(event) });
-  defineProperty(window, '__LX_SHELL__', { value: api, writable: false, configurable: false, enumerable: false });
+  defineProperty(window, API, { value: api, writable: false, configurable: false, enumerable: false });
 })();

@@ -103,7 +103,8 @@ void dispatch(const std::shared_ptr<WindowHandle::State>& w, JSCValue* value, We
   if (!m.kind || !same_key(m.key, w->invoke_key)) return responder->send(Error{acl_refusal(m.command)});
 
   auto& app = *w->app;
-  CallOrigin origin{w->page_uri, is_asset_uri(w->page_uri), w->label, w->label};
+  CallOrigin origin{w->page_uri, is_asset_uri(w->page_uri, app.context.configuration.names.asset_scheme), w->label,
+                    w->label};
   auto grants = admit(app.context.permission_authority.grants, m.command, origin);
   if (!grants) return responder->send(Error{acl_refusal(m.command)});
 
@@ -130,10 +131,11 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
 }  // namespace
 
 bool connect_page_messages(const std::shared_ptr<WindowHandle::State>& w) {
-  if (!webkit_user_content_manager_register_script_message_handler_with_reply(w->content.get(), kMessageHandlerName,
+  const std::string& channel = w->app->context.configuration.names.ipc_channel;
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(w->content.get(), channel.c_str(),
                                                                               nullptr))
     return false;
-  std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
+  std::string signal = "script-message-with-reply-received::" + channel;
   w->message_signal = g_signal_connect_data(w->content.get(), signal.c_str(), G_CALLBACK(on_page_message),
                                             new_user_data<WeakWindow>(w), free_closure_data<WeakWindow>,
                                             GConnectFlags(0));
@@ -144,7 +146,8 @@ void disconnect_page_messages(WindowHandle::State& w) {
   if (!w.content) return;
   if (w.message_signal) g_signal_handler_disconnect(w.content.get(), w.message_signal);
   w.message_signal = 0;
-  webkit_user_content_manager_unregister_script_message_handler(w.content.get(), kMessageHandlerName);
+  webkit_user_content_manager_unregister_script_message_handler(w.content.get(),
+                                                                w.app->context.configuration.names.ipc_channel.c_str());
 }
 
 }  // namespace lx::webapp::detail

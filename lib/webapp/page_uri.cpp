@@ -31,9 +31,9 @@ bool same_origin(std::string_view a, std::string_view b) {
   return oa->scheme == ob->scheme && oa->host == ob->host && oa->port == ob->port;
 }
 
-bool is_asset_uri(std::string_view uri) {
-  return uri.size() > kAssetScheme.size() && uri.substr(0, kAssetScheme.size()) == kAssetScheme &&
-         uri[kAssetScheme.size()] == ':';
+bool is_asset_uri(std::string_view uri, std::string_view asset_scheme) {
+  return uri.size() > asset_scheme.size() && uri.substr(0, asset_scheme.size()) == asset_scheme &&
+         uri[asset_scheme.size()] == ':';
 }
 
 }  // namespace lx::webapp::detail

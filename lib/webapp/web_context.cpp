@@ -23,6 +23,7 @@ std::string xdg_dir(const char* variable, const char* fallback) {
 
 struct ProcessContext {
   std::string identifier;
+  std::string asset_scheme;
   WebKitWebContext* context = nullptr;
 };
 ProcessContext g_process;  // main thread only
@@ -34,12 +35,14 @@ WebsiteDirs website_dirs(const std::string& identifier) {
           xdg_dir("XDG_CACHE_HOME", ".cache") + "/" + identifier};
 }
 
-Result<WebKitWebContext*> process_web_context(const std::string& identifier) {
+Result<WebKitWebContext*> process_web_context(const std::string& identifier, const std::string& asset_scheme) {
   if (identifier.empty() || identifier == "." || identifier == ".." || identifier.find('/') != std::string::npos)
     return Error{"the application identifier `" + identifier + "` cannot name a data directory"};
   if (g_process.context) {
     if (g_process.identifier != identifier)
       return Error{"the web context of this process already belongs to `" + g_process.identifier + "`"};
+    if (g_process.asset_scheme != asset_scheme)
+      return Error{"the web context of this process already serves its assets as `" + g_process.asset_scheme + "`"};
     return g_process.context;
   }
   WebsiteDirs dirs = website_dirs(identifier);
@@ -55,16 +58,17 @@ Result<WebKitWebContext*> process_web_context(const std::string& identifier) {
   std::string cookie_file = dirs.data + "/cookies.sqlite";
   webkit_cookie_manager_set_persistent_storage(cookies, cookie_file.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
-  std::string scheme(kAssetScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_asset, nullptr, nullptr);
+  const char* scheme = asset_scheme.c_str();
+  webkit_web_context_register_uri_scheme(context, scheme, serve_asset, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Secure: asset pages are secure contexts. Display-isolated: only pages of the scheme itself may
   // load or show its documents, so a remote page cannot frame or open them. (Local would do the
   // same but also give every asset page a unique origin, breaking same-origin frames and fetch.)
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+  webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme);
 
   g_process.identifier = identifier;
+  g_process.asset_scheme = asset_scheme;
   g_process.context = context;  // lives as long as the process
   return context;
 }

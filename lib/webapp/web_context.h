@@ -14,7 +14,8 @@ struct WebsiteDirs {
 // $XDG_DATA_HOME/<identifier> and $XDG_CACHE_HOME/<identifier>, with the usual fall-backs.
 WebsiteDirs website_dirs(const std::string& identifier);
 
-// Made on first use (main thread); later builds of the same identifier share it.
-Result<WebKitWebContext*> process_web_context(const std::string& identifier);
+// Made on first use (main thread), serving the embedded assets under `asset_scheme`; later builds
+// of the same identifier and scheme share it.
+Result<WebKitWebContext*> process_web_context(const std::string& identifier, const std::string& asset_scheme);
 
 }  // namespace lx::webapp::detail

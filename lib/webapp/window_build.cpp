@@ -102,11 +102,11 @@ void set_icon(GtkWindow* window, const Icon& icon) {
   if (pixbuf) gtk_window_set_icon(window, pixbuf.get());
 }
 
-std::string first_uri(const WindowUrl& url) {
+std::string first_uri(const WindowUrl& url, std::string_view asset_scheme) {
   if (url.kind == WindowUrl::Kind::External) return url.value;
   std::string_view path = url.value;
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  return std::string(kAssetScheme) + "://localhost/" + std::string(path);
+  return std::string(asset_scheme) + "://localhost/" + std::string(path);
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& 
   w->content.reset(webkit_user_content_manager_new());
   if (!connect_page_messages(w)) return Error{"cannot register the page message channel of window `" + w->label + "`"};
 
-  add_top_frame_script(w->content.get(), page_api_script_for(w->invoke_key));
+  add_top_frame_script(w->content.get(), page_api_script_for(app->context.configuration.names, w->invoke_key));
   for (std::string_view s : app->context.global_api_scripts)
     if (s.data() != global_api_script().data()) add_top_frame_script(w->content.get(), std::string(s));
   for (const auto& s : config.init_scripts) add_top_frame_script(w->content.get(), s);
@@ -171,7 +171,7 @@ Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& 
 
   if (config.maximized) gtk_window_maximize(window);
   gtk_widget_show(GTK_WIDGET(view));
-  std::string uri = first_uri(config.url);
+  std::string uri = first_uri(config.url, app->context.configuration.names.asset_scheme);
   webkit_web_view_load_uri(view, uri.c_str());
   if (config.visible) {
     if (config.focused) {

@@ -59,7 +59,7 @@ Result<std::string> WindowHandle::url() const {
 
 bool WindowHandle::is_local_page() const {
   auto u = url();
-  return u.ok() && detail::is_asset_uri(u.value());
+  return u.ok() && detail::is_asset_uri(u.value(), s_->app->context.configuration.names.asset_scheme);
 }
 
 Status WindowHandle::show() const {

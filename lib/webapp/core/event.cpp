@@ -8,7 +8,7 @@ namespace lx::webapp::core {
 
 namespace {
 
-// A page's handlers live in its page API (window.__LX_SHELL__.event.listen), and every event
+// A page's handlers live in its page API (<page API global>.event.listen), and every event
 // reaches every page's dispatcher already. What listen adds is a subscription on the bus that
 // the shell can see, under an id the page can later give back. A page may only drop
 // subscriptions its own window made: ids are small numbers, and guessing one must not remove a
@@ -104,7 +104,7 @@ Reply emit_to(Invoke& call) {
 }
 
 // Event names: letters, digits, '-', '/', ':' and '_'. Pages receive events through
-// window.__LX_SHELL__.event.listen as {event, payload}.
+// <page API global>.event.listen as {event, payload}.
 constexpr CommandRow kRows[] = {
     {"listen", "event: string -> integer (the subscription id)", listen},
     {"unlisten", "id: integer (from listen, in the same window) -> null", unlisten},

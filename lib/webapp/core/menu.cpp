@@ -356,8 +356,8 @@ Reply unsupported(Invoke& call) {
 }
 
 // An item is described to pages as {rid, kind, id}. kind: Menu, Submenu, MenuItem, Check,
-// Icon or Predefined. Activating a MenuItem, Check or Icon item sends the bus event
-// "lumox://menu-event" with the item's id as its payload; Predefined items act by themselves
+// Icon or Predefined. Activating a MenuItem, Check or Icon item sends the configured menu event
+// on the bus with the item's id as its payload; Predefined items act by themselves
 // (edit commands on the page, window commands, quit) and send nothing.
 constexpr CommandRow kRows[] = {
     {"new",

@@ -143,7 +143,8 @@ void on_item_activate(GtkMenuItem* item, gpointer data) {
     node->checked = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
     refresh_live(*node);  // other widgets of the same item
   }
-  (void)context->app.emit(kMenuEvent, Json(node->id));
+  // The configured menu event, with the item's id (a string) as the payload.
+  (void)context->app.emit(context->app.context().configuration.names.menu_event, Json(node->id));
 }
 
 GtkWidget* build_menu(const std::shared_ptr<MenuNode>& node, const std::shared_ptr<PopupContext>& ctx);

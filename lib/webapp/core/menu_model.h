@@ -16,9 +16,6 @@
 
 namespace lx::webapp::core {
 
-// The event an activated item sends on the bus, with the item's id (a string) as the payload.
-inline constexpr std::string_view kMenuEvent = "lumox://menu-event";
-
 enum class MenuKind { Menu, Submenu, MenuItem, Check, Icon, Predefined };
 std::string_view menu_kind_name(MenuKind kind);
 std::optional<MenuKind> menu_kind_from(std::string_view name);

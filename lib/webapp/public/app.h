@@ -27,9 +27,6 @@ using Json = nlohmann::json;
 // A command's answer: the JSON value that resolves the page's promise, or the text that rejects it.
 using Reply = Result<Json>;
 
-// The URI scheme of the embedded assets; pages served from it count as local.
-inline constexpr std::string_view kAssetScheme = "lumox-asset";
-
 struct Size {
   double width = 0, height = 0;
 };

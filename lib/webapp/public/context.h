@@ -14,7 +14,17 @@
 
 namespace lx::webapp {
 
+// The names under which pages and the program meet the layer. The layer has none of its own:
+// the program gives them, and building an application without them fails.
+struct PageNames {
+  std::string asset_scheme;     // the embedded assets' URI scheme; pages served from it are local
+  std::string page_api_global;  // the page API is window.<page_api_global>
+  std::string ipc_channel;      // the script message handler the page API posts its calls to
+  std::string menu_event;       // the event an activated menu item is sent as, with its id
+};
+
 struct Configuration {
+  PageNames names;
   std::string product_name;
   std::string version;
   std::string identifier;
@@ -83,7 +93,7 @@ struct BuiltinContext {
   std::vector<std::string_view> global_api_scripts;
 };
 
-// The web-view layer's own page API bundle (defines window.__LX_SHELL__).
+// The web-view layer's own page API bundle (defines the page API global of PageNames).
 std::string_view global_api_script();
 
 // The layer's version, as the app group's framework-version query reports it.

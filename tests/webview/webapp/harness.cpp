@@ -55,6 +55,8 @@ lx::webapp::EmbeddedAssetTable asset_table(const Pages& pages) {
 
 lx::webapp::BuiltinContext make_context(const Pages& pages, lx::webapp::GrantTable grants) {
   lx::webapp::BuiltinContext context;
+  // The shell's names, which the pages and assertions of these tests use.
+  context.configuration.names = {"lumox-asset", "__LX_SHELL__", "__lx_ipc", "lumox://menu-event"};
   context.configuration.product_name = "webapp test";
   context.configuration.identifier = "example.lumox.test.webapp";
   context.assets = std::make_unique<lx::webapp::EmbeddedAssetTable>(asset_table(pages));
