@@ -29,4 +29,12 @@ Reply lumox_update_begin(Invoke& call);
 Reply lumox_update_chunk(Invoke& call);
 Reply lumox_update_install(Invoke& call);
 
+// The sign-in commands (src/signin), given the shell's own-page verdict. The task commands
+// answer the call themselves, later.
+Reply lumox_signin_state(Invoke& call);
+void lumox_signin_mint(Invoke call);
+void lumox_signin_share(Invoke call);
+void lumox_signin_forget(Invoke call);
+void lumox_signin_forget_here(Invoke call);
+
 }  // namespace lumox

@@ -8,7 +8,6 @@
 
 #include "config/app_commands.h"
 #include "main/commands.h"
-#include "signin/signin_commands.h"
 
 namespace lumox {
 

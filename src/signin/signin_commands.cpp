@@ -2,7 +2,6 @@
 // dispatcher spawned them) and answer once their blocking job has ended.
 #include "signin/signin_commands.h"
 
-#include "main/trust_rules.h"
 #include "net/signin_context.h"
 #include "signin/signin_command_bodies.h"
 #include "signin/signin_jobs.h"
@@ -18,25 +17,29 @@ ReplyTo reply_to(std::shared_ptr<Invoke> call) {
   return [call = std::move(call)](Reply reply) { call->reply(std::move(reply)); };
 }
 
-void store_command(Invoke call, const char* key, const ArgJob& job) {
+void store_command(Invoke call, bool own_page, const char* key, const ArgJob& job) {
   auto arg = lx::json::arg_string(call.body, call.command, key);
   if (!arg) return call.reject(arg.error());
   auto shared = std::make_shared<Invoke>(std::move(call));
-  signin_store_body(is_own_page(shared->window), *arg, job, shared->app().runtime(), reply_to(shared));
+  signin_store_body(own_page, *arg, job, shared->app().runtime(), reply_to(shared));
 }
 
 }  // namespace
 
-Reply lumox_signin_state(Invoke& call) {
+Reply signin_state_command(Invoke&, bool own_page) {
   // The context is made as the jobs make theirs; only its vault names are used here.
-  return signin_state_body(is_own_page(call.window), [] { return signin::make_signin_context().vault; });
+  return signin_state_body(own_page, [] { return signin::make_signin_context().vault; });
 }
 
-void lumox_signin_mint(Invoke call) { store_command(std::move(call), "access", run_signin_mint); }
+void signin_mint_command(Invoke call, bool own_page) {
+  store_command(std::move(call), own_page, "access", run_signin_mint);
+}
 
-void lumox_signin_share(Invoke call) { store_command(std::move(call), "ticket", run_signin_adopt); }
+void signin_share_command(Invoke call, bool own_page) {
+  store_command(std::move(call), own_page, "ticket", run_signin_adopt);
+}
 
-void lumox_signin_forget(Invoke call) {
+void signin_forget_command(Invoke call) {
   auto shared = std::make_shared<Invoke>(std::move(call));
   forget_shared_signin(shared->app().runtime(), run_signin_forget,
                        [reply = reply_to(shared)](lx::Result<bool> removed) {
@@ -45,10 +48,10 @@ void lumox_signin_forget(Invoke call) {
                        });
 }
 
-void lumox_signin_forget_here(Invoke call) {
+void signin_forget_here_command(Invoke call, bool own_page) {
   auto shared = std::make_shared<Invoke>(std::move(call));
-  forget_here_body(is_own_page(shared->window), window_page_view(shared->window), shared->app().runtime(),
-                   run_signin_forget, reply_to(shared));
+  forget_here_body(own_page, window_page_view(shared->window), shared->app().runtime(), run_signin_forget,
+                   reply_to(shared));
 }
 
 }  // namespace lumox
