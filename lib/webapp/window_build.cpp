@@ -102,6 +102,19 @@ void set_icon(GtkWindow* window, const Icon& icon) {
   if (pixbuf) gtk_window_set_icon(window, pixbuf.get());
 }
 
+// The empty page of a window whose first address comes later. It commits as about:blank,
+// which leaves no entry in the back list, and asks for a connection to the origin it is given.
+std::string pending_page(const std::string& origin) {
+  std::string page = "<!doctype html><meta charset=utf-8>";
+  if (origin.rfind("https://", 0) != 0) return page;
+  std::string attribute;
+  for (char c : origin) {
+    if (c == '"' || c == '<' || c == '>' || c == '&' || static_cast<unsigned char>(c) < 0x21) return page;
+    attribute += c;
+  }
+  return page + "<link rel=preconnect href=\"" + attribute + "\">";
+}
+
 std::string first_uri(const WindowUrl& url, std::string_view asset_scheme) {
   if (url.kind == WindowUrl::Kind::External) return url.value;
   std::string_view path = url.value;
@@ -171,8 +184,12 @@ Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& 
 
   if (config.maximized) gtk_window_maximize(window);
   gtk_widget_show(GTK_WIDGET(view));
-  std::string uri = first_uri(config.url, app->context.configuration.names.asset_scheme);
-  webkit_web_view_load_uri(view, uri.c_str());
+  if (config.url.kind == WindowUrl::Kind::Pending) {
+    webkit_web_view_load_html(view, pending_page(config.url.value).c_str(), "about:blank");
+  } else {
+    std::string uri = first_uri(config.url, app->context.configuration.names.asset_scheme);
+    webkit_web_view_load_uri(view, uri.c_str());
+  }
   if (config.visible) {
     if (config.focused) {
       gtk_window_present(window);

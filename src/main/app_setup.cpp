@@ -1,8 +1,12 @@
 #include "main/app_setup.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
+#include <lumox/settings.h>
 #include <webkit2/webkit2.h>
 
 #include "main/download_slot.h"
@@ -17,22 +21,55 @@ namespace {
 
 bool begins_with_http(std::string_view s) { return s.size() >= 4 && s.substr(0, 4) == "http"; }
 
+// What the main window loads first: the window address as an external URL when it is one, else
+// the embedded index page. An external address that does not parse ends the process.
+lx::webapp::WindowUrl first_url_for(const std::string& window_address) {
+  if (!begins_with_http(window_address)) return {lx::webapp::WindowUrl::Kind::Asset, "index.html"};
+  auto parsed = lx::url::parse(window_address);
+  if (!parsed) {
+    std::fprintf(stderr, "invalid start address: %s\n", parsed.error().c_str());
+    std::exit(101);
+  }
+  return {lx::webapp::WindowUrl::Kind::External, parsed->href()};
+}
+
+// The exchange still waits on the platform: the window need not wait with it.
+bool exchange_pending(const ShellLaunch& launch) {
+  return launch.window_address.valid() && begins_with_http(launch.start_address) &&
+         launch.window_address.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+// Loads the exchange's window address into the main window once it is known. Both of its
+// outcomes (the hand-off address, the start address) are external URLs.
+void load_when_exchanged(const std::shared_future<std::string>& address, const lx::webapp::WindowHandle& window) {
+  auto load = [address, window] {
+    std::string next = address.get();
+    window.with_native([next](void*, void* view) {
+      lx::webapp::WindowUrl first = first_url_for(next);
+      if (first.kind == lx::webapp::WindowUrl::Kind::External)
+        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), first.value.c_str());
+    });
+  };
+  try {
+    std::thread(load).detach();
+  } catch (const std::system_error&) {
+    load();  // no thread to spare: wait here, as the hook did before the window came first
+  }
+}
+
 }  // namespace
 
 lx::Status app_setup(const ShellLaunch& launch, lx::webapp::AppHandle& app) {
   app.manage<DownloadSlot>();
 
-  std::string window_address = launch.window_address.valid() ? launch.window_address.get()
-                                                              : start_signin_exchange(launch.start_address);
-
-  lx::webapp::WindowUrl first_url{lx::webapp::WindowUrl::Kind::Asset, "index.html"};
-  if (begins_with_http(window_address)) {
-    auto parsed = lx::url::parse(window_address);
-    if (!parsed) {
-      std::fprintf(stderr, "invalid start address: %s\n", parsed.error().c_str());
-      std::exit(101);
-    }
-    first_url = {lx::webapp::WindowUrl::Kind::External, parsed->href()};
+  // While the start exchange still waits on the platform, the window opens at once on an empty
+  // page with a connection to the platform under way, and loads the exchange's address when it
+  // comes: GTK, the web process and the TLS handshake no longer wait for the exchange.
+  const bool pending = exchange_pending(launch);
+  lx::webapp::WindowUrl first_url{lx::webapp::WindowUrl::Kind::Pending, std::string(lumox::settings::platform_base_url)};
+  if (!pending) {
+    first_url = first_url_for(launch.window_address.valid() ? launch.window_address.get()
+                                                             : start_signin_exchange(launch.start_address));
   }
 
   lx::webapp::WindowConfig config;
@@ -60,6 +97,8 @@ lx::Status app_setup(const ShellLaunch& launch, lx::webapp::AppHandle& app) {
     if (trusted) connect_permission_handler(web_view, *trusted, committed_page);
   });
 
+  // After the tweaks above, so that they are in place before the first real load.
+  if (pending) load_when_exchanged(launch.window_address, *window);
   start_signout_watch(*window, launch.start_address);
   return lx::ok_status();
 }

@@ -33,8 +33,11 @@ struct Size {
 
 // How a window's first page is given.
 struct WindowUrl {
-  enum class Kind { External, Asset } kind = Kind::External;
-  std::string value;  // the serialised URL, or an asset path such as "index.html"
+  // Pending: the first address is not known yet and comes later through navigate(). The window
+  // opens on an empty page meanwhile, so that its web process starts, and, when `value` is an
+  // https origin, with a connection to that origin opened ahead of the first load.
+  enum class Kind { External, Asset, Pending } kind = Kind::External;
+  std::string value;  // the serialised URL, an asset path such as "index.html", or an origin
 };
 
 struct WindowConfig {

@@ -212,6 +212,36 @@ TEST(Windows, OperationsWorkFromAnotherThreadAndExitGivesRunsCode) {
   EXPECT_EQ(label_error, "a window with label `w-1` already exists");
 }
 
+// A window whose first address comes later waits on an empty page; the address it is then
+// given becomes its first page, with no way back to the empty one.
+TEST(Windows, APendingWindowWaitsOnAnEmptyPageThatLeavesNoBackEntry) {
+  Harness h;
+  std::thread worker;
+  std::string waiting_url;
+  h.setup = [&](AppHandle& app) -> lx::Status {
+    auto c = asset_window("main");
+    c.url = {WindowUrl::Kind::Pending, "https://app.lumox.example"};
+    auto w = app.build_window(c);
+    if (!w) return w.take_error();
+    worker = std::thread([&, w = *w] {
+      auto current = [&w] { auto u = w.url(); return u.ok() ? u.value() : std::string(); };
+      for (int i = 0; i < 200 && current() != "about:blank"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      waiting_url = current();
+      EXPECT_TRUE(w.navigate("lumox-asset://localhost/index.html").ok());
+    });
+    return lx::ok_status();
+  };
+  std::string script = R"JS(
+    await report('history', history.length);
+    await done();
+  )JS";
+  ASSERT_EQ(h.run(make_context({{"/index.html", page(script)}}, local_grants(kCommands))), 0);
+  worker.join();
+  EXPECT_EQ(waiting_url, "about:blank");
+  EXPECT_EQ(h.reports["history"], 1);
+}
+
 TEST(Windows, RemotePagesCanNeitherFrameNorOpenAssetPages) {
   TinyHttpServer server([](const std::string& path) {
     if (path == "/frame")
