@@ -21,6 +21,10 @@
 
 namespace lx::webapp {
 
+namespace core {
+class MenuNode;
+}
+
 struct WindowHandle::State {
   std::string label;
   std::shared_ptr<AppHandle::State> app;
@@ -32,6 +36,9 @@ struct WindowHandle::State {
   // Main thread only.
   GtkWindow* window = nullptr;  // owned by GTK as a toplevel; cleared on destroy
   WebKitWebView* view = nullptr;
+  GtkBox* layout = nullptr;       // the window's child: a menu bar, when shown, above the view
+  GtkWidget* menu_bar = nullptr;  // the one shown now (in `layout`), or null
+  bool own_menu_bar = false;      // set by the window's own menu, which the app's menu leaves alone
   detail::GObjectPtr<WebKitUserContentManager> content;
   gulong message_signal = 0;
   // The URI of the document the view shows (see window_build.cpp).
@@ -59,6 +66,7 @@ struct AppHandle::State {
 
   // Main thread only.
   GMainLoop* loop = nullptr;
+  std::shared_ptr<core::MenuNode> app_menu;  // the menu bar of every window without its own
   bool quit_requested = false;
   int exit_code = 0;
 };

@@ -2,6 +2,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "webapp/app_state.h"
+#include "webapp/core/menu_bar.h"
 #include "webapp/load_retry.h"
 #include "webapp/main_loop.h"
 
@@ -51,6 +52,7 @@ void on_destroy(GtkWidget*, gpointer data) {
   g_signal_handlers_disconnect_by_data(w->window, w.get());
   w->window = nullptr;
   w->view = nullptr;
+  w->layout = nullptr;
   w->resources.clear();
   auto& app = *w->app;
   bool none_left;
@@ -164,7 +166,11 @@ Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& 
   gtk_window_set_resizable(window, config.resizable);
   gtk_window_set_decorated(window, config.decorations);
   set_icon(window, app->context.default_window_icon);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  // A menu bar, when the window gets one, goes above the view.
+  w->layout = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_box_pack_end(w->layout, GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(w->layout));
+  gtk_widget_show(GTK_WIDGET(w->layout));
 
   WindowHandle::State* raw = w.get();
   // The box keeps the window state alive until GTK has destroyed the window.
@@ -182,6 +188,7 @@ Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& 
     app->windows.push_back(w);
   }
 
+  core::show_app_menu_in(w);
   if (config.maximized) gtk_window_maximize(window);
   gtk_widget_show(GTK_WIDGET(view));
   if (config.url.kind == WindowUrl::Kind::Pending) {

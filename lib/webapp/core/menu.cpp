@@ -2,6 +2,7 @@
 
 #include "webapp/core/command_table.h"
 #include "webapp/core/groups.h"
+#include "webapp/core/menu_bar.h"
 #include "webapp/core/menu_gtk.h"
 
 namespace lx::webapp::core {
@@ -349,16 +350,34 @@ Reply create_default(Invoke& call) {
   return menu->describe(table);
 }
 
-// These place a menu in the macOS menu bar, or in a window's own menu bar; windows of this
-// shell have none, so there is nowhere to put it.
+// The window's own menu bar: a later call replaces it, and it follows changes to the menu.
+Reply set_as_window_menu(Invoke& call) {
+  auto menu = container_arg(call);
+  if (!menu) return menu.take_error();
+  auto w = target_window(call);
+  if (!w) return w.take_error();
+  set_window_menu(*menu, *w, call.app());
+  return Json(nullptr);
+}
+
+// The menu bar of every window, present and future, that has none of its own.
+Reply set_as_app_menu(Invoke& call) {
+  auto menu = container_arg(call);
+  if (!menu) return menu.take_error();
+  set_app_menu(*menu, call.app());
+  return Json(nullptr);
+}
+
+// These place a menu in the macOS application menu bar; there is none here.
 Reply unsupported(Invoke& call) {
   return Error{"`" + std::string(command_name(call)) + "` is not supported on this platform"};
 }
 
 // An item is described to pages as {rid, kind, id}. kind: Menu, Submenu, MenuItem, Check,
 // Icon or Predefined. Activating a MenuItem, Check or Icon item sends the configured menu event
-// on the bus with the item's id as its payload; Predefined items act by themselves
-// (edit commands on the page, window commands, quit) and send nothing.
+// on the bus with the item's id as its payload, whether it is clicked or its accelerator is
+// pressed in the window that shows it; Predefined items act by themselves (edit commands on the
+// page, window commands, quit) and send nothing.
 constexpr CommandRow kRows[] = {
     {"new",
      "kind: string; id: string, optional (default: the rid); text: string (items; optional for Predefined); "
@@ -378,8 +397,11 @@ constexpr CommandRow kRows[] = {
               "window; the pointer without them) -> null",
      popup},
     {"create_default", "none -> item (a Menu with File, Edit, View and Window)", create_default},
-    {"set_as_app_menu", "unsupported", unsupported},
-    {"set_as_window_menu", "unsupported", unsupported},
+    {"set_as_app_menu", "rid: integer (Menu or Submenu) -> null (the bar of every window without its own)",
+     set_as_app_menu},
+    {"set_as_window_menu", "rid: integer (Menu or Submenu); label: string, optional (the calling window without it) "
+                           "-> null",
+     set_as_window_menu},
     {"text", "rid: integer -> string", text},
     {"set_text", "rid: integer; text: string -> null", set_text},
     {"is_enabled", "rid: integer -> boolean", is_enabled},

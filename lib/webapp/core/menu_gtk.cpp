@@ -6,21 +6,26 @@
 
 namespace lx::webapp::core {
 
-// Where a popup was shown: the app whose bus gets the menu events, and the window the
-// predefined items act on.
-struct PopupContext {
+// Where a menu is shown (a popup or a menu bar): the app whose bus gets the menu events, the
+// window the predefined items act on, and the keys of its items' accelerators, bound while the
+// menu is shown.
+struct ShownMenu {
   AppHandle app;
   std::weak_ptr<WindowHandle::State> window;
+  detail::GObjectPtr<GtkAccelGroup> keys{gtk_accel_group_new()};
 };
 
 // One widget showing one node. Unlinked from the node when the widget is destroyed, freed when
 // GTK drops the widget's signal handlers.
 struct MenuBinding {
   std::shared_ptr<MenuNode> node;
-  std::shared_ptr<PopupContext> context;
-  GtkWidget* widget = nullptr;  // a GtkMenu for a popup's root, a GtkMenuItem otherwise
+  std::shared_ptr<ShownMenu> context;
+  GtkWidget* widget = nullptr;  // a GtkMenu or GtkMenuBar for the root, a GtkMenuItem otherwise
   GtkWidget* label = nullptr;   // GtkAccelLabel
   GtkWidget* image = nullptr;   // GtkImage (Icon items)
+  // The accelerator bound in context->keys now (0: none).
+  guint bound_key = 0;
+  GdkModifierType bound_mods = GdkModifierType(0);
 
   void unlink() {
     if (!node) return;
@@ -58,6 +63,18 @@ detail::GObjectPtr<GdkPixbuf> menu_icon(const ImageResource& image) {
   return detail::GObjectPtr<GdkPixbuf>(gdk_pixbuf_scale_simple(full.get(), size, size, GDK_INTERP_BILINEAR));
 }
 
+// The accelerator shown beside an item is also a key of the window that shows the menu: it
+// activates the item as a click does (GTK skips disabled items and hidden menus).
+void bind_keys(MenuBinding& b, guint key, GdkModifierType mods) {
+  if (!GTK_IS_MENU_ITEM(b.widget) || (key == b.bound_key && mods == b.bound_mods)) return;
+  GtkAccelGroup* keys = b.context->keys.get();
+  if (b.bound_key) gtk_widget_remove_accelerator(b.widget, keys, b.bound_key, b.bound_mods);
+  b.bound_key = 0, b.bound_mods = GdkModifierType(0);
+  if (!key || !gtk_accelerator_valid(key, mods)) return;
+  gtk_widget_add_accelerator(b.widget, "activate", keys, key, mods, GtkAccelFlags(0));
+  b.bound_key = key, b.bound_mods = mods;
+}
+
 void push_model(MenuBinding& b) {
   const MenuNode& n = *b.node;
   Pushing pushing;
@@ -74,6 +91,7 @@ void push_model(MenuBinding& b) {
       key = n.accelerator->key, mods = n.accelerator->mods;
     }
     gtk_accel_label_set_accel(GTK_ACCEL_LABEL(b.label), key, mods);
+    bind_keys(b, key, mods);
   }
   if (GTK_IS_CHECK_MENU_ITEM(b.widget) && n.menu_kind == MenuKind::Check)
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(b.widget), n.checked);
@@ -87,7 +105,7 @@ void push_model(MenuBinding& b) {
 
 void on_widget_destroy(GtkWidget*, gpointer data) { static_cast<MenuBinding*>(data)->unlink(); }
 
-MenuBinding* bind_widget(GtkWidget* widget, const std::shared_ptr<MenuNode>& node, const std::shared_ptr<PopupContext>& ctx) {
+MenuBinding* bind_widget(GtkWidget* widget, const std::shared_ptr<MenuNode>& node, const std::shared_ptr<ShownMenu>& ctx) {
   auto* b = static_cast<MenuBinding*>(detail::new_user_data<MenuBinding>(node, ctx, widget));
   node->live.push_back(b);
   g_signal_connect_data(widget, "destroy", G_CALLBACK(on_widget_destroy), b, detail::free_closure_data<MenuBinding>,
@@ -95,7 +113,7 @@ MenuBinding* bind_widget(GtkWidget* widget, const std::shared_ptr<MenuNode>& nod
   return b;
 }
 
-void run_predefined(Predefined which, const PopupContext& ctx) {
+void run_predefined(Predefined which, const ShownMenu& ctx) {
   auto w = ctx.window.lock();
   if (which == Predefined::Quit) {
     (void)ctx.app.exit(0);
@@ -147,9 +165,9 @@ void on_item_activate(GtkMenuItem* item, gpointer data) {
   (void)context->app.emit(context->app.context().configuration.names.menu_event, Json(node->id));
 }
 
-GtkWidget* build_menu(const std::shared_ptr<MenuNode>& node, const std::shared_ptr<PopupContext>& ctx);
+GtkWidget* build_menu(const std::shared_ptr<MenuNode>& node, const std::shared_ptr<ShownMenu>& ctx);
 
-GtkWidget* build_item(const std::shared_ptr<MenuNode>& node, const std::shared_ptr<PopupContext>& ctx) {
+GtkWidget* build_item(const std::shared_ptr<MenuNode>& node, const std::shared_ptr<ShownMenu>& ctx) {
   if (node->menu_kind == MenuKind::Predefined && node->predefined == Predefined::Separator) {
     GtkWidget* separator = gtk_separator_menu_item_new();
     bind_widget(separator, node, ctx);
@@ -168,18 +186,18 @@ GtkWidget* build_item(const std::shared_ptr<MenuNode>& node, const std::shared_p
   gtk_box_pack_start(GTK_BOX(box), b->label, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(item), box);
   gtk_widget_show_all(item);
-  push_model(*b);
   if (node->menu_kind == MenuKind::Submenu) gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), build_menu(node, ctx));
   else g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), b);
+  push_model(*b);
   return item;
 }
 
-void fill_menu(GtkWidget* menu, const MenuNode& node, const std::shared_ptr<PopupContext>& ctx) {
+void fill_menu(GtkWidget* menu, const MenuNode& node, const std::shared_ptr<ShownMenu>& ctx) {
   for (const auto& child : node.children) gtk_menu_shell_append(GTK_MENU_SHELL(menu), build_item(child, ctx));
 }
 
 // The item list of a Submenu item, or of a popup's root.
-GtkWidget* build_menu(const std::shared_ptr<MenuNode>& node, const std::shared_ptr<PopupContext>& ctx) {
+GtkWidget* build_menu(const std::shared_ptr<MenuNode>& node, const std::shared_ptr<ShownMenu>& ctx) {
   GtkWidget* menu = gtk_menu_new();
   fill_menu(menu, *node, ctx);
   return menu;
@@ -202,7 +220,7 @@ void close_earlier_popups(GtkWidget* window) {
 }
 
 GtkWidget* menu_widget_of(const MenuBinding& b) {
-  if (GTK_IS_MENU(b.widget)) return b.widget;
+  if (GTK_IS_MENU(b.widget) || GTK_IS_MENU_BAR(b.widget)) return b.widget;
   return GTK_IS_MENU_ITEM(b.widget) ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(b.widget)) : nullptr;
 }
 
@@ -232,9 +250,12 @@ Status popup_menu(const std::shared_ptr<MenuNode>& node, const NativeWindow& w, 
   if (!gdk || !gtk_widget_get_mapped(window)) return Error{"the window `" + w.state->label + "` is not shown"};
   close_earlier_popups(window);
 
-  auto ctx = std::make_shared<PopupContext>(PopupContext{app, w.state});
+  auto ctx = std::make_shared<ShownMenu>(app, w.state);
   GtkWidget* menu = build_menu(node, ctx);
   bind_widget(menu, node, ctx);
+  // While a popup is up it has the keyboard: its keys are bound in its own toplevel.
+  if (GtkWidget* toplevel = gtk_widget_get_toplevel(menu); GTK_IS_WINDOW(toplevel))
+    gtk_window_add_accel_group(GTK_WINDOW(toplevel), ctx->keys.get());
   g_object_set_data(G_OBJECT(menu), kPopupMark, GINT_TO_POINTER(1));
   gtk_menu_attach_to_widget(GTK_MENU(menu), window, nullptr);
   // The menu is not a child of the window: it must not outlive it.
@@ -258,6 +279,23 @@ Status popup_menu(const std::shared_ptr<MenuNode>& node, const NativeWindow& w, 
     gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger.get());
   }
   return ok_status();
+}
+
+GtkWidget* build_menu_bar(const std::shared_ptr<MenuNode>& node, const std::shared_ptr<WindowHandle::State>& window,
+                          const AppHandle& app) {
+  auto ctx = std::make_shared<ShownMenu>(app, window);
+  GtkWidget* bar = gtk_menu_bar_new();
+  fill_menu(bar, *node, ctx);
+  bind_widget(bar, node, ctx);
+  gtk_window_add_accel_group(window->window, ctx->keys.get());
+  // The window keeps the keys only as long as it shows the bar.
+  g_signal_connect_data(bar, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                          auto& c = *static_cast<std::shared_ptr<ShownMenu>*>(data);
+                          if (auto w = c->window.lock(); w && w->window) gtk_window_remove_accel_group(w->window, c->keys.get());
+                        }),
+                        detail::new_user_data<std::shared_ptr<ShownMenu>>(ctx),
+                        detail::free_closure_data<std::shared_ptr<ShownMenu>>, GConnectFlags(0));
+  return bar;
 }
 
 }  // namespace lx::webapp::core

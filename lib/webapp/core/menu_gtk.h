@@ -1,5 +1,6 @@
-// GTK widgets for the menu model: built when a menu pops up, kept in step with the model while
-// they live, and sending the menu event when an item is activated. Main thread only.
+// GTK widgets for the menu model: built when a menu pops up or becomes a menu bar, kept in step
+// with the model while they live, and sending the menu event when an item is activated, by a
+// click or by its accelerator. Main thread only.
 #pragma once
 #include <memory>
 #include <optional>
@@ -15,6 +16,11 @@ namespace lx::webapp::core {
 // time: an earlier one is closed first.
 Status popup_menu(const std::shared_ptr<MenuNode>& menu, const NativeWindow& window, const AppHandle& app,
                   std::optional<std::pair<double, double>> at);
+
+// A GtkMenuBar showing `menu` (a Menu) in the window; the accelerators of its items are keys of
+// the window while the bar lives. The caller places it.
+GtkWidget* build_menu_bar(const std::shared_ptr<MenuNode>& menu, const std::shared_ptr<WindowHandle::State>& window,
+                          const AppHandle& app);
 
 // After a change to the node's text, state, accelerator or icon.
 void refresh_live(MenuNode& node);

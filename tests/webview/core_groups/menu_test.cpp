@@ -120,8 +120,8 @@ TEST(CoreMenu, ModelCommandsAnswerAndRejectClearly) {
       {"image_as_menu", fail("resource " + image + " (Image) is not a menu or menu item")},
       {"set_icon", ok(nullptr)},
       {"set_icon_wrong", fail("resource " + hello + " (MenuItem) has no icon")},
-      {"app_menu", fail("`set_as_app_menu` is not supported on this platform")},
-      {"window_menu", fail("`set_as_window_menu` is not supported on this platform")},
+      {"app_menu", ok(nullptr)},
+      {"window_menu", ok(nullptr)},
       {"nsapp", fail("`set_as_windows_menu_for_nsapp` is not supported on this platform")},
       {"help", fail("`set_as_help_menu_for_nsapp` is not supported on this platform")},
       {"default_kind", ok("Menu")},
@@ -159,6 +159,9 @@ TEST(CoreMenu, PopupItemsActivateAndSendTheMenuEvent) {
             return G_SOURCE_REMOVE;
           },
           menu);
+    } else if (name == "press") {
+      // The popup has the keyboard while it is up; its items' keys work there.
+      press_key_later(GTK_WINDOW(gtk_widget_get_toplevel(menu)), GDK_KEY_F4, GDK_MOD1_MASK);
     } else if (name == "appended") {
       live_appended = describe_items(menu);
     } else if (name == "again") {
@@ -194,6 +197,8 @@ TEST(CoreMenu, PopupItemsActivateAndSendTheMenuEvent) {
     await until(() => seen.length >= 2);
     await report('seen', {ok: true, value: seen});
     await report('checked', await call('plugin:menu|is_checked', {rid: check}));
+    await report('press', {ok: true});
+    await until(() => seen.length >= 3);
     const late = await rid({kind: 'MenuItem', text: 'Late'});
     await report('appended', await call('plugin:menu|append', {rid: menu, items: [late]}));
     await call('plugin:menu|popup', {rid: menu});
@@ -218,8 +223,8 @@ TEST(CoreMenu, PopupItemsActivateAndSendTheMenuEvent) {
                                {{"text", "Disabled"}, {"sensitive", false}, {"submenu", false}, {"accel", ""}},
                                "---", more}));
   EXPECT_EQ(live_after[0], (Json{{"text", "Say hi"}, {"sensitive", true}, {"submenu", false}, {"accel", "<Alt>F4"}}));
-  // Checks set by the page sent no event; only the two activations did.
-  EXPECT_EQ(bus_events, (std::vector<std::string>{"\"hello\"", "\"toggle\""}));
+  // Checks set by the page sent no event; only the two activations and the key did.
+  EXPECT_EQ(bus_events, (std::vector<std::string>{"\"hello\"", "\"toggle\"", "\"hello\""}));
   EXPECT_EQ(run.result("seen")["value"], (Json{"hello", "toggle"}));
   EXPECT_EQ(run.result("checked")["value"], true);
   EXPECT_EQ(run.result("appended"), (Json{{"ok", true}, {"value", nullptr}}));

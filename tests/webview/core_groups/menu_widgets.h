@@ -3,6 +3,7 @@
 #pragma once
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <string>
 
 #include "harness.h"
@@ -91,6 +92,54 @@ inline void activate_later(GtkWidget* item) {
         return G_SOURCE_REMOVE;
       },
       g_object_ref(item));
+}
+
+// Presses and releases the key in the window a moment later, as the keyboard would: through
+// GTK's event dispatch, with the key's hardware code.
+inline void press_key_later(GtkWindow* window, guint keyval, GdkModifierType mods) {
+  struct Press {
+    GtkWindow* window;
+    guint keyval;
+    GdkModifierType mods;
+  };
+  g_object_ref(window);
+  g_idle_add(
+      [](gpointer data) {
+        std::unique_ptr<Press> p(static_cast<Press*>(data));
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(p->window));
+        if (gdk) {
+          GdkDisplay* display = gdk_window_get_display(gdk);
+          GdkKeymapKey* keys = nullptr;
+          gint n = 0;
+          gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), p->keyval, &keys, &n);
+          for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+            GdkEvent* e = gdk_event_new(type);
+            e->key.window = GDK_WINDOW(g_object_ref(gdk));
+            e->key.send_event = TRUE;
+            e->key.time = GDK_CURRENT_TIME;
+            e->key.keyval = (p->mods & GDK_SHIFT_MASK) ? gdk_keyval_to_upper(p->keyval) : p->keyval;
+            e->key.state = p->mods;
+            e->key.hardware_keycode = n ? guint16(keys[0].keycode) : 0;
+            e->key.group = n ? guint8(keys[0].group) : 0;
+            gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+            gtk_main_do_event(e);
+            gdk_event_free(e);
+          }
+          g_free(keys);
+        }
+        g_object_unref(p->window);
+        return G_SOURCE_REMOVE;
+      },
+      std::make_unique<Press>(Press{window, keyval, mods}).release());
+}
+
+// Where a widget lies in its window, and its size: {x, y, width, height}.
+inline Json allocation_in_window(GtkWidget* widget) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  int x = 0, y = 0;
+  gtk_widget_translate_coordinates(widget, toplevel, 0, 0, &x, &y);
+  return Json{{"x", x}, {"y", y}, {"width", gtk_widget_get_allocated_width(widget)},
+              {"height", gtk_widget_get_allocated_height(widget)}};
 }
 
 }  // namespace core_test

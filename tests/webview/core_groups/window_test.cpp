@@ -34,6 +34,16 @@ Json monitor(GdkMonitor* m) {
 }
 
 // GTK's own view of one query about `window`.
+GtkWidget* window_view(GtkWidget* widget) {
+  if (WEBKIT_IS_WEB_VIEW(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget* found = nullptr;
+  for (GList* l = children; l && !found; l = l->next) found = window_view(GTK_WIDGET(l->data));
+  g_list_free(children);
+  return found;
+}
+
 Json gtk_answer(GtkWindow* window, const std::string& query) {
   GtkWidget* widget = GTK_WIDGET(window);
   GdkWindow* gdk = gtk_widget_get_window(widget);
@@ -89,7 +99,8 @@ Json gtk_answer(GtkWindow* window, const std::string& query) {
     return dark || n.ends_with("-dark") || n.ends_with(":dark") ? "dark" : "light";
   }
   if (query == "webview_size" || query == "webview_position") {
-    auto* view = GTK_WIDGET(gtk_bin_get_child(GTK_BIN(window)));
+    // The web view is the one WebKitWebView below the window (a menu bar may sit above it).
+    GtkWidget* view = window_view(GTK_WIDGET(window));
     int x = 0, y = 0;
     gtk_widget_translate_coordinates(view, widget, 0, 0, &x, &y);
     if (query == "webview_position") return point(x * s, y * s);

@@ -1,0 +1,40 @@
+#include "webapp/core/menu_bar.h"
+
+#include "webapp/core/menu_gtk.h"
+
+namespace lx::webapp::core {
+
+namespace {
+
+using StatePtr = std::shared_ptr<WindowHandle::State>;
+
+// Shows `menu` as the window's bar, replacing (and so closing) the one it showed. The web view
+// keeps the rest of the window's inner size.
+void show_bar(const std::shared_ptr<MenuNode>& menu, const StatePtr& w, const AppHandle& app) {
+  if (!w->window || !w->layout) return;
+  if (w->menu_bar) gtk_widget_destroy(w->menu_bar);
+  w->menu_bar = build_menu_bar(menu, w, app);
+  g_signal_connect(w->menu_bar, "destroy", G_CALLBACK(gtk_widget_destroyed), &w->menu_bar);
+  gtk_box_pack_start(w->layout, w->menu_bar, FALSE, FALSE, 0);
+  gtk_widget_show_all(w->menu_bar);
+}
+
+}  // namespace
+
+void set_window_menu(const std::shared_ptr<MenuNode>& menu, const NativeWindow& window, const AppHandle& app) {
+  window.state->own_menu_bar = true;
+  show_bar(menu, window.state, app);
+}
+
+void set_app_menu(const std::shared_ptr<MenuNode>& menu, const AppHandle& app) {
+  app.impl()->app_menu = menu;
+  for (const auto& w : app.windows())
+    if (!w.state()->own_menu_bar) show_bar(menu, w.state(), app);
+}
+
+void show_app_menu_in(const StatePtr& window) {
+  auto& app = window->app;
+  if (app->app_menu && !window->own_menu_bar) show_bar(app->app_menu, window, AppHandle(app));
+}
+
+}  // namespace lx::webapp::core
