@@ -281,10 +281,14 @@ int main() {
     std::fprintf(stderr, "ipc bench: %s\n", app.error().c_str());
     return 1;
   }
-  int code = app->run();
+  auto code = app->run();
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
-  if (code != 0) return code;
+  if (!code) {
+    std::fprintf(stderr, "ipc bench: %s\n", code.error().c_str());
+    return 1;
+  }
+  if (*code != 0) return *code;
 
   std::printf("page-call round trip: %d sequential calls timed after %d warm-up calls; median of %d rounds\n", kTimed,
               kWarmup, kRounds);

@@ -1,5 +1,4 @@
 // Builder and App: GTK start-up, the setup hook and the main loop.
-#include <cstdio>
 
 #include "webapp/app_state.h"
 #include "webapp/main_loop.h"
@@ -45,12 +44,9 @@ App::~App() {
   if (impl_ && impl_->state && on_main_thread()) detail::destroy_all_windows(*impl_->state);
 }
 
-int App::run() {
+Result<int> App::run() {
   auto& state = *impl_->state;
-  if (impl_->ran) {
-    std::fputs("Failed to setup app: the application has already run\n", stderr);
-    return 101;
-  }
+  if (impl_->ran) return Error{"Failed to setup app: the application has already run"};
   impl_->ran = true;
   detail::set_current_app(impl_->state);
   detail::set_loop_phase(detail::LoopPhase::Running);
@@ -59,11 +55,9 @@ int App::run() {
     AppHandle handle(impl_->state);
     Status setup = impl_->setup(handle);
     if (!setup.ok()) {
-      std::string line = "Failed to setup app: " + setup.error() + "\n";
-      std::fwrite(line.data(), 1, line.size(), stderr);
       detail::set_loop_phase(detail::LoopPhase::Ended);
       detail::destroy_all_windows(state);
-      return 101;
+      return Error{"Failed to setup app: " + setup.error()};
     }
   }
   if (!state.quit_requested) {

@@ -1,8 +1,6 @@
 #include "main/app_setup.h"
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <system_error>
 #include <thread>
 
@@ -10,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include "main/download_slot.h"
+#include "main/fatal_start_up.h"
 #include "main/init_script.h"
 #include "main/media_permissions.h"
 #include "signin/signin_setup.h"
@@ -26,10 +25,7 @@ bool begins_with_http(std::string_view s) { return s.size() >= 4 && s.substr(0, 
 lx::webapp::WindowUrl first_url_for(const std::string& window_address) {
   if (!begins_with_http(window_address)) return {lx::webapp::WindowUrl::Kind::Asset, "index.html"};
   auto parsed = lx::url::parse(window_address);
-  if (!parsed) {
-    std::fprintf(stderr, "invalid start address: %s\n", parsed.error().c_str());
-    std::exit(101);
-  }
+  if (!parsed) fail_start_up("invalid start address: " + parsed.error());
   return {lx::webapp::WindowUrl::Kind::External, parsed->href()};
 }
 

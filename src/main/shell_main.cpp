@@ -3,9 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <future>
 #include <string>
 #include <system_error>
@@ -15,6 +13,7 @@
 #include "main/app_setup.h"
 #include "main/commands.h"
 #include "main/dispatch.h"
+#include "main/fatal_start_up.h"
 #include "main/start_address.h"
 #include "main/trust_rules.h"
 #include "main/webkit_defaults.h"
@@ -52,13 +51,11 @@ lx::webapp::BuiltinContext make_builtin_context() {
   int rc = pthread_create(&thread, &attr, make_context_on_thread, &job);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
-    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", lx::sys::os_error_text(rc).c_str());
-    std::exit(101);
+    fail_start_up("unable to create thread with 8MiB stack: " + lx::sys::os_error_text(rc));
   }
   pthread_join(thread, nullptr);
   if (!job.result || !job.result->ok()) {
-    std::fputs("the generated built-in context failed during creation\n", stderr);
-    std::exit(101);
+    fail_start_up("the generated built-in context failed during creation");
   }
   return std::move(job.result->value());
 }
@@ -99,11 +96,10 @@ void shell_main(int argc, char** argv) {
       .setup([launch = std::move(launch)](lx::webapp::AppHandle& app) { return app_setup(launch, app); });
 
   auto app = builder.build(make_builtin_context());
-  if (!app) {
-    std::fprintf(stderr, "error while running lumox desktop shell: %s\n", app.error().c_str());
-    std::exit(101);
-  }
-  std::exit(app->run());
+  if (!app) fail_start_up("error while running lumox desktop shell: " + app.error());
+  auto code = app->run();
+  if (!code) fail_start_up(code.error());
+  std::exit(*code);
 }
 
 }  // namespace lumox

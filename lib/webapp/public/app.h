@@ -196,8 +196,9 @@ inline constexpr const char* kNoLocalFiles = "local files are not read for pages
 class App {
  public:
   // Runs the GTK main loop on this (the main) thread; runs the setup hook once before any window
-  // exists; gives the exit code with which the loop ended.
-  int run();
+  // exists; gives the exit code with which the loop ended, or, when the setup hook failed (or the
+  // app had already run), the error that ends start-up.
+  Result<int> run();
   App(App&&) noexcept;
   ~App();
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main/bridge_script.h"
+#include "main/fatal_start_up.h"
 #include "main/init_script.h"
 #include "main/start_address.h"
 #include "main/webkit_defaults.h"
@@ -168,6 +169,12 @@ TEST(InitScript, StringLiteralEscaping) {
 TEST(InitScript, PanelUrlAndBootLangBeforeTheBridge) {
   EXPECT_EQ(main_init_script("https://app.lumox.example/a\\b", ""),
             "window.__LX_PANEL_URL=\"https://app.lumox.example/a\\\\b\";\nwindow.__LX_BOOT_LANG=\"\";\n/*bridge*/");
+}
+
+// Every fatal start-up path ends the same way: its one line, then exit status 101.
+TEST(FatalStartUp, OneLineOnStandardErrorThenStatus101) {
+  EXPECT_EXIT(fail_start_up("error while running lumox desktop shell: no display"), testing::ExitedWithCode(101),
+              "^error while running lumox desktop shell: no display\n$");
 }
 
 }  // namespace

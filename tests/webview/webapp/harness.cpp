@@ -70,7 +70,8 @@ std::string page(const std::string& script, const std::string& body) {
 }
 
 int run_with_watchdog(lx::webapp::Builder& builder, lx::webapp::BuiltinContext context, int watchdog_seconds,
-                      lx::webapp::SetupHook setup, const std::map<std::string, Json>& reports) {
+                      lx::webapp::SetupHook setup, const std::map<std::string, Json>& reports,
+                      std::string* run_error) {
   guint watchdog = 0;
   builder.setup([&](AppHandle& app) -> lx::Status {
     watchdog = g_timeout_add_full(
@@ -87,11 +88,16 @@ int run_with_watchdog(lx::webapp::Builder& builder, lx::webapp::BuiltinContext c
     ADD_FAILURE() << "build failed: " << app.error();
     return -1;
   }
-  int code = app->run();
+  auto code = app->run();
   if (watchdog) g_source_remove(watchdog);
   if (getenv("LX_TEST_SHOW_REPORTS"))
     for (const auto& [name, value] : reports) fprintf(stderr, "report %s = %s\n", name.c_str(), value.dump().c_str());
-  return code;
+  if (!code) {
+    if (run_error) *run_error = code.error();
+    else ADD_FAILURE() << code.error();
+    return -1;
+  }
+  return *code;
 }
 
 int Harness::run(lx::webapp::BuiltinContext context) {
@@ -114,7 +120,7 @@ int Harness::run(lx::webapp::BuiltinContext context) {
     auto it = commands.find(call.command);
     return it != commands.end() && it->second(call);
   });
-  return run_with_watchdog(builder, std::move(context), watchdog_seconds, setup, reports);
+  return run_with_watchdog(builder, std::move(context), watchdog_seconds, setup, reports, &run_error);
 }
 
 TinyHttpServer::TinyHttpServer(std::function<Response(const std::string& path)> respond)

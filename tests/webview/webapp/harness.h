@@ -32,9 +32,11 @@ lx::webapp::BuiltinContext make_context(const Pages& pages, lx::webapp::GrantTab
 
 // Builds the app from `builder` and `context`, arms a watchdog (exit 99 after `watchdog_seconds`)
 // before `setup` runs, and runs the app to its end; gives run()'s code, or -1 when the build
-// failed. With LX_TEST_SHOW_REPORTS set, `reports` are printed afterwards.
+// failed or run() gave an error (kept in `run_error` when given, a test failure otherwise). With
+// LX_TEST_SHOW_REPORTS set, `reports` are printed afterwards.
 int run_with_watchdog(lx::webapp::Builder& builder, lx::webapp::BuiltinContext context, int watchdog_seconds,
-                      lx::webapp::SetupHook setup, const std::map<std::string, Json>& reports);
+                      lx::webapp::SetupHook setup, const std::map<std::string, Json>& reports,
+                      std::string* run_error = nullptr);
 
 // The page's side: `report(name, value)` and `done()` over the page API.
 inline constexpr const char* kPageHelpers = R"JS(
@@ -58,7 +60,11 @@ struct Harness {
   std::function<void(AppHandle&)> on_done;  // instead of exit(0) when set
   int watchdog_seconds = 20;
 
-  // Builds and runs the app to its end; gives run()'s code (99 when the watchdog fired).
+  // The error with which run() ended start-up, if it did.
+  std::string run_error;
+
+  // Builds and runs the app to its end; gives run()'s code (99 when the watchdog fired, -1 when
+  // start-up failed).
   int run(lx::webapp::BuiltinContext context);
 };
 

@@ -332,7 +332,7 @@ TEST(Windows, ResizeEventsAndEventsToOneWindow) {
   EXPECT_GT(resized_at_end, 0);
 }
 
-TEST(Windows, FailedSetupEndsRunWith101AndItsMessage) {
+TEST(Windows, FailedSetupEndsRunWithItsError) {
   Harness h;
   bool window_made = false;
   h.setup = [&](AppHandle& app) -> lx::Status {
@@ -342,9 +342,10 @@ TEST(Windows, FailedSetupEndsRunWith101AndItsMessage) {
   testing::internal::CaptureStderr();
   int code = h.run(make_context({}, local_grants(kCommands)));
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, 101);
+  EXPECT_EQ(code, -1);
   EXPECT_FALSE(window_made);
-  EXPECT_NE(err.find("Failed to setup app: no window today\n"), std::string::npos) << err;
+  EXPECT_EQ(h.run_error, "Failed to setup app: no window today");
+  EXPECT_EQ(err.find("Failed to setup app"), std::string::npos) << "the layer prints nothing: " << err;
 }
 
 }  // namespace

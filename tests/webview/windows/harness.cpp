@@ -91,10 +91,14 @@ int run_app(lx::webapp::WindowConfig main_window, std::function<void(AppHandle)>
         return G_SOURCE_REMOVE;
       },
       &handle);
-  int code = built->run();
+  auto code = built->run();
   if (GSource* source = g_main_context_find_source_by_id(nullptr, watchdog)) g_source_destroy(source);
   if (driver.joinable()) driver.join();
-  return code;
+  if (!code) {
+    ADD_FAILURE() << code.error();
+    return -1;
+  }
+  return *code;
 }
 
 lx::Result<Json> run_js(const WindowHandle& window, const std::string& async_body, std::chrono::milliseconds limit) {
