@@ -1,6 +1,7 @@
 #include "webapp/core/menu_bar.h"
 
 #include "webapp/core/menu_gtk.h"
+#include "webapp/gobject_ptr.h"
 
 namespace lx::webapp::core {
 
@@ -13,10 +14,16 @@ using StatePtr = std::shared_ptr<WindowHandle::State>;
 void show_bar(const std::shared_ptr<MenuNode>& menu, const StatePtr& w, const AppHandle& app) {
   if (!w->window || !w->layout) return;
   if (w->menu_bar) gtk_widget_destroy(w->menu_bar);
-  w->menu_bar = build_menu_bar(menu, w, app);
-  g_signal_connect(w->menu_bar, "destroy", G_CALLBACK(gtk_widget_destroyed), &w->menu_bar);
-  gtk_box_pack_start(w->layout, w->menu_bar, FALSE, FALSE, 0);
-  gtk_widget_show_all(w->menu_bar);
+  GtkWidget* bar = build_menu_bar(menu, w, app);
+  w->menu_bar = bar;
+  g_signal_connect_data(bar, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer data) {
+                          auto w = static_cast<std::weak_ptr<WindowHandle::State>*>(data)->lock();
+                          if (w && w->menu_bar == gone) w->menu_bar = nullptr;
+                        }),
+                        detail::new_user_data<std::weak_ptr<WindowHandle::State>>(w),
+                        detail::free_closure_data<std::weak_ptr<WindowHandle::State>>, GConnectFlags(0));
+  gtk_box_pack_start(w->layout, bar, FALSE, FALSE, 0);
+  gtk_widget_show_all(bar);
 }
 
 }  // namespace

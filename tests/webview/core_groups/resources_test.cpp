@@ -1,5 +1,6 @@
 // Images and menus belong to the web view whose page made them: other views cannot name them,
-// and a view's new document or its end frees them, except what a window still shows.
+// and a view's new document or its end frees them, except what a window still shows (a popup,
+// a menu bar).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -140,6 +141,10 @@ TEST(CoreResources, ANewDocumentStartsEmptyWhileAShownMenuLivesOn) {
       gtk_menu_shell_deactivate(GTK_MENU_SHELL(our_popup(app)));
     } else if (name == "closed") {
       item_gone_after_close = shown_item.expired();
+      // The menu bar of the earlier document is still shown, and its keys still work (they
+      // could not while the popup had the keyboard).
+      entry["bar"] = describe_items(menu_bar_of(app, "main"));
+      press_key_later(gtk_window_of(app, "main"), GDK_KEY_b, GDK_CONTROL_MASK);
     }
   };
   run.script = R"JS(
@@ -148,6 +153,9 @@ TEST(CoreResources, ANewDocumentStartsEmptyWhileAShownMenuLivesOn) {
       const item = (await call('plugin:menu|new', {kind: 'MenuItem', id: 'old', text: 'Old item'})).value.rid;
       const menu = (await call('plugin:menu|new', {kind: 'Menu', items: [item]})).value.rid;
       await until(async () => (await call('plugin:window|is_focused')).value === true, 4000);
+      const barItem = (await call('plugin:menu|new', {kind: 'MenuItem', id: 'bar', text: 'Bar', accelerator: 'Ctrl+B'})).value.rid;
+      const bar = (await call('plugin:menu|new', {kind: 'Menu', items: [barItem]})).value.rid;
+      await report('bar', await call('plugin:menu|set_as_window_menu', {rid: bar}));
       await report('popup', await call('plugin:menu|popup', {rid: menu, x: 10, y: 10}));
       const ids = {image, item, menu};
       await report('made', {ok: true, value: ids});
@@ -166,10 +174,11 @@ TEST(CoreResources, ANewDocumentStartsEmptyWhileAShownMenuLivesOn) {
     for (const [k, v] of Object.entries(r)) await report(k, v);
     await report('reloaded', {ok: true});
     await until(() => seen.length >= 1);
-    await report('seen', {ok: true, value: seen});
     await report('closing', {ok: true});
     await sleep(300);
     await report('closed', {ok: true});
+    await until(() => seen.length >= 2);
+    await report('seen', {ok: true, value: seen});
     await report('ids', {ok: true, value: old});
   )JS";
   ASSERT_EQ(run.run(), 0);
@@ -179,13 +188,15 @@ TEST(CoreResources, ANewDocumentStartsEmptyWhileAShownMenuLivesOn) {
   EXPECT_EQ(run.result("popup"), ok(nullptr));
   for (const char* key : {"image", "item", "menu"}) EXPECT_EQ(run.result(key), fail(not_found(old[key]))) << key;
   EXPECT_EQ(run.result("close"), fail(not_found(old["image"])));
-  EXPECT_EQ(held["made"], 3) << held.dump();
+  EXPECT_EQ(run.result("bar"), ok(nullptr));
+  EXPECT_EQ(run.reports["closed"]["bar"][0]["text"], "Bar");
+  EXPECT_EQ(held["made"], 5) << held.dump();
   EXPECT_EQ(held["reloaded"], 0) << "the new document starts with nothing: " << held.dump();
   EXPECT_TRUE(image.expired()) << "nothing shows the image, so it went with its document";
   EXPECT_TRUE(item_alive_after_reload) << "the popup still shows the item";
   EXPECT_EQ(run.reports["reloaded"]["gtk"][0]["text"], "Old item");
-  EXPECT_EQ(bus_events, (std::vector<std::string>{"old"}));
-  EXPECT_EQ(run.result("seen"), ok({"old"}));
+  EXPECT_EQ(bus_events, (std::vector<std::string>{"old", "bar"}));
+  EXPECT_EQ(run.result("seen"), ok({"old", "bar"}));
   EXPECT_TRUE(item_gone_after_close) << "closing the popup let the item go";
 }
 
