@@ -55,7 +55,7 @@ gboolean BoundedLoop::on_grace_over(gpointer self) {
   return G_SOURCE_REMOVE;
 }
 
-GObjectPtr<GAsyncResult> BoundedLoop::await(const Start& start) {
+gobj::GObjectPtr<GAsyncResult> BoundedLoop::await(const Start& start) {
   if (abandoned_) return nullptr;
   done_ = false;
   result_ = nullptr;
@@ -75,7 +75,7 @@ GObjectPtr<GAsyncResult> BoundedLoop::await(const Start& start) {
   if (deadline_id && !timed_out_) remove_source(context_, deadline_id);
   if (grace_id && !abandoned_) remove_source(context_, grace_id);
   if (!done_) return nullptr;
-  return GObjectPtr<GAsyncResult>(result_);
+  return gobj::GObjectPtr<GAsyncResult>(result_);
 }
 
 }  // namespace lx::secret

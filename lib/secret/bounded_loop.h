@@ -9,7 +9,7 @@
 #include <chrono>
 #include <functional>
 
-#include "secret/g_handles.h"
+#include "gobj/handles.h"
 
 namespace lx::secret {
 
@@ -24,7 +24,7 @@ class BoundedLoop {
   // Starts one asynchronous call and waits for its result. Once the limit has passed the call
   // is cancelled; the result is then whatever the cancelled call reports (usually
   // G_IO_ERROR_CANCELLED), or nothing if it did not even report that.
-  GObjectPtr<GAsyncResult> await(const Start& start);
+  gobj::GObjectPtr<GAsyncResult> await(const Start& start);
 
   bool timed_out() const { return timed_out_; }
 
@@ -34,7 +34,7 @@ class BoundedLoop {
   static gboolean on_grace_over(gpointer self);
 
   GMainContext* context_;
-  GObjectPtr<GCancellable> cancellable_;
+  gobj::GObjectPtr<GCancellable> cancellable_;
   std::chrono::steady_clock::time_point deadline_;
   GAsyncResult* result_ = nullptr;
   bool done_ = false;

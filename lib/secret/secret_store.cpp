@@ -1,11 +1,20 @@
 #include "secret/secret_store.h"
 
+#include <libsecret/secret.h>
+
+#include "gobj/handles.h"
 #include "secret/bounded_loop.h"
-#include "secret/g_handles.h"
 
 namespace lx::secret {
 
 namespace {
+
+struct SecretValueDeleter {
+  void operator()(SecretValue* v) const {
+    if (v) secret_value_unref(v);
+  }
+};
+using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueDeleter>;
 
 constexpr const char* kLockedText = "The secret storage is locked";
 constexpr const char* kNoAttributesText = "No attributes given for the secret";
@@ -24,34 +33,34 @@ Error failure(const BoundedLoop& loop, const GError* error, std::chrono::millise
 }
 
 // The table borrows the strings of `attributes`, which outlives every call that uses it.
-GHashTablePtr attribute_table(const Attributes& attributes) {
-  GHashTablePtr table(g_hash_table_new(g_str_hash, g_str_equal));
+gobj::GHashTablePtr attribute_table(const Attributes& attributes) {
+  gobj::GHashTablePtr table(g_hash_table_new(g_str_hash, g_str_equal));
   for (const auto& [k, v] : attributes)
     g_hash_table_insert(table.get(), const_cast<char*>(k.c_str()), const_cast<char*>(v.c_str()));
   return table;
 }
 
-Result<GObjectPtr<SecretService>> open_service(BoundedLoop& loop, std::chrono::milliseconds limit) {
+Result<gobj::GObjectPtr<SecretService>> open_service(BoundedLoop& loop, std::chrono::milliseconds limit) {
   auto result = loop.await([](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
     secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, c, cb, data);
   });
   if (!result) return Error{timeout_text(limit)};
   GError* raw = nullptr;
-  GObjectPtr<SecretService> service(secret_service_open_finish(result.get(), &raw));
-  GErrorPtr error(raw);
+  gobj::GObjectPtr<SecretService> service(secret_service_open_finish(result.get(), &raw));
+  gobj::GErrorPtr error(raw);
   if (!service) return failure(loop, error.get(), limit);
   return service;
 }
 
-Result<ObjectListPtr> search(BoundedLoop& loop, SecretService* service, GHashTable* table, SecretSearchFlags flags,
-                             std::chrono::milliseconds limit) {
+Result<gobj::ObjectListPtr> search(BoundedLoop& loop, SecretService* service, GHashTable* table,
+                                   SecretSearchFlags flags, std::chrono::milliseconds limit) {
   auto result = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
     secret_service_search(service, nullptr, table, flags, c, cb, data);
   });
   if (!result) return Error{timeout_text(limit)};
   GError* raw = nullptr;
-  ObjectListPtr items(secret_service_search_finish(service, result.get(), &raw));
-  GErrorPtr error(raw);
+  gobj::ObjectListPtr items(secret_service_search_finish(service, result.get(), &raw));
+  gobj::GErrorPtr error(raw);
   if (error || loop.timed_out()) return failure(loop, error.get(), limit);
   return items;
 }
@@ -65,7 +74,7 @@ Status store_secret(const Attributes& attributes, std::string_view label, std::s
   auto service = open_service(loop, limit);
   if (!service) return service.take_error();
 
-  GHashTablePtr table = attribute_table(attributes);
+  gobj::GHashTablePtr table = attribute_table(attributes);
   std::string label_text(label), type_text(content_type);
   SecretValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), type_text.c_str()));
   auto result = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
@@ -75,7 +84,7 @@ Status store_secret(const Attributes& attributes, std::string_view label, std::s
   if (!result) return Error{timeout_text(limit)};
   GError* raw = nullptr;
   gboolean stored = secret_service_store_finish(service->get(), result.get(), &raw);
-  GErrorPtr error(raw);
+  gobj::GErrorPtr error(raw);
   if (!stored || error || loop.timed_out()) return failure(loop, error.get(), limit);
   return ok_status();
 }
@@ -86,7 +95,7 @@ Result<std::optional<std::string>> read_secret(const Attributes& attributes, std
   auto service = open_service(loop, limit);
   if (!service) return service.take_error();
 
-  GHashTablePtr table = attribute_table(attributes);
+  gobj::GHashTablePtr table = attribute_table(attributes);
   auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
   auto items = search(loop, service->get(), table.get(), flags, limit);
   if (!items) return items.take_error();
@@ -118,7 +127,7 @@ Status delete_secret(const Attributes& attributes, std::chrono::milliseconds lim
   auto service = open_service(loop, limit);
   if (!service) return service.take_error();
 
-  GHashTablePtr table = attribute_table(attributes);
+  gobj::GHashTablePtr table = attribute_table(attributes);
   auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
   auto items = search(loop, service->get(), table.get(), flags, limit);
   if (!items) return items.take_error();
@@ -133,7 +142,7 @@ Status delete_secret(const Attributes& attributes, std::chrono::milliseconds lim
     if (!result) return Error{timeout_text(limit)};
     GError* raw = nullptr;
     gboolean deleted = secret_item_delete_finish(item, result.get(), &raw);
-    GErrorPtr error(raw);
+    gobj::GErrorPtr error(raw);
     if (!deleted || error || loop.timed_out()) return failure(loop, error.get(), limit);
   }
   return ok_status();

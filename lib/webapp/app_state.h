@@ -15,9 +15,9 @@
 #include <typeindex>
 #include <vector>
 
+#include "gobj/handles.h"
 #include "webapp/app.h"
 #include "webapp/core/resource_table.h"
-#include "webapp/gobject_ptr.h"
 
 namespace lx::webapp {
 
@@ -39,7 +39,7 @@ struct WindowHandle::State {
   GtkBox* layout = nullptr;       // the window's child: a menu bar, when shown, above the view
   GtkWidget* menu_bar = nullptr;  // the one shown now (in `layout`), or null
   bool own_menu_bar = false;      // set by the window's own menu, which the app's menu leaves alone
-  detail::GObjectPtr<WebKitUserContentManager> content;
+  gobj::GObjectPtr<WebKitUserContentManager> content;
   gulong message_signal = 0;
   // The URI of the document the view shows (see window_build.cpp).
   std::string page_uri;

@@ -30,10 +30,10 @@ std::string_view mime_type_of(std::string_view path) {
 void finish(WebKitURISchemeRequest* request, const std::vector<uint8_t>& body, std::string_view mime, guint status,
             const char* reason, const std::optional<std::string>& csp) {
   GBytes* bytes = g_bytes_new(body.data(), body.size());
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  gobj::GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
   g_bytes_unref(bytes);
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+  gobj::GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
   std::string content_type(mime);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
   webkit_uri_scheme_response_set_status(response.get(), status, reason);
@@ -67,7 +67,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   if (!app || !app->context.assets || !raw_path || !host_is_localhost(webkit_uri_scheme_request_get_uri(request)))
     return not_found(request);
-  GCharPtr decoded(g_uri_unescape_string(raw_path, nullptr));
+  gobj::GCharPtr decoded(g_uri_unescape_string(raw_path, nullptr));
   if (!decoded) return not_found(request);
   std::string path = decoded.get();
   if (path.empty() || path == "/") path = "/index.html";

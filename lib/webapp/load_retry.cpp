@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "webapp/gobject_ptr.h"
+#include "gobj/handles.h"
 
 namespace lx::webapp::detail {
 
@@ -145,7 +145,7 @@ class LoadRetry {
   // pays nothing for it.
   void watch_network() {
     if (monitor_) return;
-    monitor_ = ref_object(g_network_monitor_get_default());
+    monitor_ = gobj::ref_object(g_network_monitor_get_default());
     network_available_ = g_network_monitor_get_network_available(monitor_.get());
     monitor_handler_ = g_signal_connect(monitor_.get(), "network-changed", G_CALLBACK(on_network_changed), this);
   }
@@ -173,7 +173,7 @@ class LoadRetry {
   unsigned attempt_ = 0;
   bool own_navigation_seen_ = false;
   guint timer_ = 0;
-  GObjectPtr<GNetworkMonitor> monitor_;
+  gobj::GObjectPtr<GNetworkMonitor> monitor_;
   gulong monitor_handler_ = 0;
   bool network_available_ = true;
 };
@@ -184,8 +184,8 @@ bool is_network_error(const GError* error) { return error && in_network_table(er
 
 void attach_load_retry(WebKitWebView* view, RetrySchedule schedule) {
   // The view's signal handlers are gone before its data is freed, so none sees a freed retry.
-  g_object_set_data_full(G_OBJECT(view), "lx-load-retry", new_user_data<LoadRetry>(view, schedule),
-                         free_user_data<LoadRetry>);
+  g_object_set_data_full(G_OBJECT(view), "lx-load-retry", gobj::new_user_data<LoadRetry>(view, schedule),
+                         gobj::free_user_data<LoadRetry>);
 }
 
 }  // namespace lx::webapp::detail

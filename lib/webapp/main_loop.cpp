@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "gobj/handles.h"
 #include "webapp/app.h"
-#include "webapp/gobject_ptr.h"
 
 namespace lx::webapp {
 
@@ -50,8 +50,8 @@ void mark_main_thread() {
 
 void post_job(std::unique_ptr<std::function<void()>> job) {
   // Always through a source, never inline: a post from the main thread runs after its caller
-  // returns. The source owns the job: run_job runs it, free_user_data frees it either way.
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_job, job.release(), free_user_data<std::function<void()>>);
+  // returns. The source owns the job: run_job runs it, gobj::free_user_data frees it either way.
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_job, job.release(), gobj::free_user_data<std::function<void()>>);
 }
 
 bool run_and_wait(const std::function<void()>& f) {

@@ -22,7 +22,7 @@ struct PageMessage {
   std::string key;
   char kind = 0;         // 'j': JSON text, 'b': base64 bytes; 0: not the page API's form
   std::string_view payload;  // into `text`
-  GCharPtr text;
+  gobj::GCharPtr text;
 };
 
 constexpr size_t kKeyLength = 32;
@@ -57,9 +57,9 @@ PageMessage read_message(JSCValue* message) {
     m.kind = text[kKeyLength];
     m.payload = text.substr(kKeyLength + 1 + used);
   } else if (jsc_value_is_object(message)) {
-    GObjectPtr<JSCValue> cmd(jsc_value_object_get_property(message, "cmd"));
+    gobj::GObjectPtr<JSCValue> cmd(jsc_value_object_get_property(message, "cmd"));
     if (cmd && jsc_value_is_string(cmd.get())) {
-      GCharPtr name(jsc_value_to_string(cmd.get()));
+      gobj::GCharPtr name(jsc_value_to_string(cmd.get()));
       if (name) m.command = name.get();
     }
   }
@@ -137,7 +137,7 @@ bool connect_page_messages(const std::shared_ptr<WindowHandle::State>& w) {
     return false;
   std::string signal = "script-message-with-reply-received::" + channel;
   w->message_signal = g_signal_connect_data(w->content.get(), signal.c_str(), G_CALLBACK(on_page_message),
-                                            new_user_data<WeakWindow>(w), free_closure_data<WeakWindow>,
+                                            gobj::new_user_data<WeakWindow>(w), gobj::free_closure_data<WeakWindow>,
                                             GConnectFlags(0));
   return w->message_signal != 0;
 }

@@ -16,8 +16,8 @@ std::optional<Origin> origin_of(std::string_view uri) {
   std::optional<Origin> out;
   const char* host = g_uri_get_host(parsed);
   if (host && *host) {
-    GCharPtr lower_scheme(g_ascii_strdown(g_uri_get_scheme(parsed), -1));
-    GCharPtr lower_host(g_ascii_strdown(host, -1));
+    gobj::GCharPtr lower_scheme(g_ascii_strdown(g_uri_get_scheme(parsed), -1));
+    gobj::GCharPtr lower_host(g_ascii_strdown(host, -1));
     out = Origin{lower_scheme.get(), lower_host.get(), g_uri_get_port(parsed)};
   }
   g_uri_unref(parsed);

@@ -50,7 +50,7 @@ Result<WebKitWebContext*> process_web_context(const std::string& identifier, con
   if (g_mkdir_with_parents(dirs.data.c_str(), 0700) != 0 || g_mkdir_with_parents(dirs.cache.c_str(), 0700) != 0)
     return Error{"cannot create the website data directories under " + dirs.data + " and " + dirs.cache};
 
-  GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+  gobj::GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", dirs.data.c_str(), "base-cache-directory", dirs.cache.c_str(), nullptr));
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
 

@@ -98,7 +98,7 @@ void set_icon(GtkWindow* window, const Icon& icon) {
   if (icon.rgba.size() < need) return;
   // The pixels are constant program data: the pixbuf reads them in place.
   GBytes* bytes = g_bytes_new_static(icon.rgba.data(), need);
-  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(icon.width),
+  gobj::GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(icon.width),
                                                          int(icon.height), int(icon.width) * 4));
   g_bytes_unref(bytes);
   if (pixbuf) gtk_window_set_icon(window, pixbuf.get());
@@ -174,8 +174,8 @@ Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& 
 
   WindowHandle::State* raw = w.get();
   // The box keeps the window state alive until GTK has destroyed the window.
-  g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new_user_data<StatePtr>(w),
-                        free_closure_data<StatePtr>, GConnectFlags(0));
+  g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), gobj::new_user_data<StatePtr>(w),
+                        gobj::free_closure_data<StatePtr>, GConnectFlags(0));
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), raw);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), raw);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), raw);

@@ -117,7 +117,7 @@ Status WindowHandle::clear_all_browsing_data() const {
         [](GObject* source, GAsyncResult* result, gpointer data) {
           GError* raw = nullptr;
           gboolean ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &raw);
-          detail::GErrorPtr error(raw);
+          gobj::GErrorPtr error(raw);
           if (!data) return;
           std::unique_ptr<std::shared_ptr<Clearing>> owner(static_cast<std::shared_ptr<Clearing>*>(data));
           auto& c = **owner;

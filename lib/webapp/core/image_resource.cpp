@@ -4,20 +4,20 @@
 
 #include <algorithm>
 
-#include "webapp/gobject_ptr.h"
+#include "gobj/handles.h"
 
 namespace lx::webapp::core {
 
 namespace {
 
-using detail::GErrorPtr;
-using detail::GObjectPtr;
+using gobj::GErrorPtr;
+using gobj::GObjectPtr;
 
 Result<std::shared_ptr<ImageResource>> from_pixbuf(GdkPixbuf* decoded) {
   if (gdk_pixbuf_get_colorspace(decoded) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(decoded) != 8)
     return Error{"unsupported image format (not 8-bit RGB)"};
   // Always hand out four channels, whatever the file had.
-  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_get_has_alpha(decoded) ? GDK_PIXBUF(g_object_ref(decoded))
+  gobj::GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_get_has_alpha(decoded) ? GDK_PIXBUF(g_object_ref(decoded))
                                                                  : gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
   if (!pixbuf || gdk_pixbuf_get_n_channels(pixbuf.get()) != 4) return Error{"unsupported image format"};
   auto image = std::make_shared<ImageResource>();
@@ -48,13 +48,13 @@ Result<std::shared_ptr<ImageResource>> image_from_rgba(std::vector<uint8_t> rgba
 }
 
 Result<std::shared_ptr<ImageResource>> image_from_encoded(const std::vector<uint8_t>& bytes) {
-  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  gobj::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
   GError* raw = nullptr;
   bool written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &raw);
   // The loader must be closed either way; a write error is the one worth reporting.
   GError* close_error = nullptr;
   bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &close_error : nullptr);
-  GErrorPtr error(raw ? raw : close_error);
+  gobj::GErrorPtr error(raw ? raw : close_error);
   if (raw && close_error) g_error_free(close_error);
   if (!written || !closed) return Error{std::string("failed to decode image: ") + (error ? error->message : "unknown format")};
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
@@ -64,8 +64,8 @@ Result<std::shared_ptr<ImageResource>> image_from_encoded(const std::vector<uint
 
 Result<std::shared_ptr<ImageResource>> image_from_file(const std::string& path) {
   GError* raw = nullptr;
-  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file(path.c_str(), &raw));
-  GErrorPtr error(raw);
+  gobj::GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file(path.c_str(), &raw));
+  gobj::GErrorPtr error(raw);
   if (!pixbuf) return Error{"failed to read image `" + path + "`: " + (error ? error->message : "unknown error")};
   return from_pixbuf(pixbuf.get());
 }

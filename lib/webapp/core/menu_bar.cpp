@@ -1,7 +1,7 @@
 #include "webapp/core/menu_bar.h"
 
+#include "gobj/handles.h"
 #include "webapp/core/menu_gtk.h"
-#include "webapp/gobject_ptr.h"
 
 namespace lx::webapp::core {
 
@@ -20,8 +20,8 @@ void show_bar(const std::shared_ptr<MenuNode>& menu, const StatePtr& w, const Ap
                           auto w = static_cast<std::weak_ptr<WindowHandle::State>*>(data)->lock();
                           if (w && w->menu_bar == gone) w->menu_bar = nullptr;
                         }),
-                        detail::new_user_data<std::weak_ptr<WindowHandle::State>>(w),
-                        detail::free_closure_data<std::weak_ptr<WindowHandle::State>>, GConnectFlags(0));
+                        gobj::new_user_data<std::weak_ptr<WindowHandle::State>>(w),
+                        gobj::free_closure_data<std::weak_ptr<WindowHandle::State>>, GConnectFlags(0));
   gtk_box_pack_start(w->layout, bar, FALSE, FALSE, 0);
   gtk_widget_show_all(bar);
 }

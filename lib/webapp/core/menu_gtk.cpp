@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "webapp/gobject_ptr.h"
+#include "gobj/handles.h"
 
 namespace lx::webapp::core {
 
@@ -12,7 +12,7 @@ namespace lx::webapp::core {
 struct ShownMenu {
   AppHandle app;
   std::weak_ptr<WindowHandle::State> window;
-  detail::GObjectPtr<GtkAccelGroup> keys{gtk_accel_group_new()};
+  gobj::GObjectPtr<GtkAccelGroup> keys{gtk_accel_group_new()};
 };
 
 // One widget showing one node. Unlinked from the node when the widget is destroyed, freed when
@@ -49,8 +49,8 @@ struct Pushing {
   ~Pushing() { g_pushing = was; }
 };
 
-detail::GObjectPtr<GdkPixbuf> menu_icon(const ImageResource& image) {
-  detail::GObjectPtr<GdkPixbuf> full(
+gobj::GObjectPtr<GdkPixbuf> menu_icon(const ImageResource& image) {
+  gobj::GObjectPtr<GdkPixbuf> full(
       gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, int(image.width), int(image.height)));
   if (!full) return nullptr;
   guint8* pixels = gdk_pixbuf_get_pixels(full.get());
@@ -60,7 +60,7 @@ detail::GObjectPtr<GdkPixbuf> menu_icon(const ImageResource& image) {
   int size = 16;
   gtk_icon_size_lookup(GTK_ICON_SIZE_MENU, &size, nullptr);
   if (int(image.width) <= size && int(image.height) <= size) return full;
-  return detail::GObjectPtr<GdkPixbuf>(gdk_pixbuf_scale_simple(full.get(), size, size, GDK_INTERP_BILINEAR));
+  return gobj::GObjectPtr<GdkPixbuf>(gdk_pixbuf_scale_simple(full.get(), size, size, GDK_INTERP_BILINEAR));
 }
 
 // The accelerator shown beside an item is also a key of the window that shows the menu: it
@@ -106,9 +106,9 @@ void push_model(MenuBinding& b) {
 void on_widget_destroy(GtkWidget*, gpointer data) { static_cast<MenuBinding*>(data)->unlink(); }
 
 MenuBinding* bind_widget(GtkWidget* widget, const std::shared_ptr<MenuNode>& node, const std::shared_ptr<ShownMenu>& ctx) {
-  auto* b = static_cast<MenuBinding*>(detail::new_user_data<MenuBinding>(node, ctx, widget));
+  auto* b = static_cast<MenuBinding*>(gobj::new_user_data<MenuBinding>(node, ctx, widget));
   node->live.push_back(b);
-  g_signal_connect_data(widget, "destroy", G_CALLBACK(on_widget_destroy), b, detail::free_closure_data<MenuBinding>,
+  g_signal_connect_data(widget, "destroy", G_CALLBACK(on_widget_destroy), b, gobj::free_closure_data<MenuBinding>,
                         GConnectFlags(0));
   return b;
 }
@@ -293,8 +293,8 @@ GtkWidget* build_menu_bar(const std::shared_ptr<MenuNode>& node, const std::shar
                           auto& c = *static_cast<std::shared_ptr<ShownMenu>*>(data);
                           if (auto w = c->window.lock(); w && w->window) gtk_window_remove_accel_group(w->window, c->keys.get());
                         }),
-                        detail::new_user_data<std::shared_ptr<ShownMenu>>(ctx),
-                        detail::free_closure_data<std::shared_ptr<ShownMenu>>, GConnectFlags(0));
+                        gobj::new_user_data<std::shared_ptr<ShownMenu>>(ctx),
+                        gobj::free_closure_data<std::shared_ptr<ShownMenu>>, GConnectFlags(0));
   return bar;
 }
 

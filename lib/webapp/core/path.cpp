@@ -1,10 +1,10 @@
 #include <glib.h>
 
+#include "gobj/handles.h"
 #include "webapp/core/base_dirs.h"
 #include "webapp/core/command_table.h"
 #include "webapp/core/groups.h"
 #include "webapp/core/path_ops.h"
-#include "webapp/gobject_ptr.h"
 
 namespace lx::webapp::core {
 
@@ -59,7 +59,7 @@ Reply normalize(Invoke& call) {
 Reply resolve(Invoke& call) {
   auto paths = need_strings(call, "paths");
   if (!paths) return paths.take_error();
-  detail::GCharPtr cwd(g_get_current_dir());
+  gobj::GCharPtr cwd(g_get_current_dir());
   return Json(resolve_paths(cwd ? cwd.get() : "/", *paths));
 }
 

@@ -77,7 +77,7 @@ std::string theme(const NativeWindow& w) {
   gboolean prefer_dark = FALSE;
   gchar* name = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
-  detail::GCharPtr owned(name);
+  gobj::GCharPtr owned(name);
   return prefer_dark || (name && ends_with_dark(name)) ? "dark" : "light";
 }
 

@@ -12,12 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "webapp/gobject_ptr.h"
+#include "gobj/handles.h"
 
 namespace lxtest {
 
 using Json = nlohmann::json;
-using lx::webapp::detail::GObjectPtr;
+using lx::gobj::GObjectPtr;
 
 struct WidgetDestroyer {
   void operator()(GtkWidget* w) const {

@@ -1,10 +1,10 @@
-// Owning handles for GLib and GObject resources used inside the web-view layer.
+// Owning handles for GLib and GObject resources, for every layer that uses GLib.
 #pragma once
 #include <glib-object.h>
 
 #include <memory>
 
-namespace lx::webapp::detail {
+namespace lx::gobj {
 
 template <class T>
 struct GObjectDeleter {
@@ -34,6 +34,19 @@ struct GErrorDeleter {
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
+struct GHashTableDeleter {
+  void operator()(GHashTable* t) const {
+    if (t) g_hash_table_unref(t);
+  }
+};
+using GHashTablePtr = std::unique_ptr<GHashTable, GHashTableDeleter>;
+
+// A GList of owned GObjects.
+struct ObjectListDeleter {
+  void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }
+};
+using ObjectListPtr = std::unique_ptr<GList, ObjectListDeleter>;
+
 // A heap value handed to a GLib callback as its user data: the source or closure owns it from
 // then on, and the matching free function (its destroy notify) ends it.
 template <class T, class... Args>
@@ -49,4 +62,4 @@ void free_closure_data(gpointer data, GClosure*) {
   free_user_data<T>(data);
 }
 
-}  // namespace lx::webapp::detail
+}  // namespace lx::gobj
