@@ -41,7 +41,10 @@ struct App::Impl {
 App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 App::App(App&&) noexcept = default;
 App::~App() {
-  if (impl_ && impl_->state && on_main_thread()) detail::destroy_all_windows(*impl_->state);
+  if (impl_ && impl_->state && on_main_thread()) {
+    detail::destroy_all_windows(*impl_->state);
+    detail::disconnect_downloads(*impl_->state);
+  }
 }
 
 Result<int> App::run() {
@@ -81,6 +84,11 @@ Builder& Builder::setup(SetupHook hook) {
   return *this;
 }
 
+Builder& Builder::download_policy(DownloadPolicy policy) {
+  download_policy_ = std::move(policy);
+  return *this;
+}
+
 Builder& Builder::local_file_gate(LocalFileGate gate) {
   local_file_gate_ = std::move(gate);
   return *this;
@@ -100,8 +108,10 @@ Result<App> Builder::build(BuiltinContext context) {
   state->context = std::move(context);
   state->handler = std::move(handler_);
   state->local_file_gate = std::move(local_file_gate_);
+  state->download_policy = std::move(download_policy_);
   state->web_context = *web_context;
   detail::set_current_app(state);
+  detail::connect_downloads(state);
   auto impl = std::make_unique<App::Impl>();
   impl->state = std::move(state);
   impl->setup = std::move(setup_);

@@ -51,6 +51,8 @@ struct AppHandle::State {
   BuiltinContext context;
   InvokeHandler handler;
   LocalFileGate local_file_gate;
+  DownloadPolicy download_policy;
+  gulong download_signal = 0;  // on web_context; main thread
   WebKitWebContext* web_context = nullptr;  // process-wide, never freed
 
   std::mutex mutex;  // guards windows, managed, listeners
@@ -101,6 +103,11 @@ bool same_origin(std::string_view a, std::string_view b);
 
 // True when the URI's scheme is `asset_scheme`.
 bool is_asset_uri(std::string_view uri, std::string_view asset_scheme);
+
+// Hands every download of the web context to the app's download policy (downloads.cpp); the
+// second form undoes the first. Main thread.
+void connect_downloads(const std::shared_ptr<AppHandle::State>& app);
+void disconnect_downloads(AppHandle::State& app);
 
 }  // namespace detail
 }  // namespace lx::webapp

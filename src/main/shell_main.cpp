@@ -13,6 +13,7 @@
 #include "main/app_setup.h"
 #include "main/commands.h"
 #include "main/dispatch.h"
+#include "main/download_policy.h"
 #include "main/fatal_start_up.h"
 #include "main/start_address.h"
 #include "main/trust_rules.h"
@@ -93,6 +94,7 @@ void shell_main(int argc, char** argv) {
   lx::webapp::Builder builder;
   builder.invoke_handler(app_invoke_handler)
       .local_file_gate(image_file_gate)
+      .download_policy(shell_download_policy())
       .setup([launch = std::move(launch)](lx::webapp::AppHandle& app) { return app_setup(launch, app); });
 
   auto app = builder.build(make_builtin_context());

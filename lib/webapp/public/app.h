@@ -209,11 +209,30 @@ class App {
   std::unique_ptr<Impl> impl_;
 };
 
+// A download that a web view of the application started, as the layer sees it when it starts.
+struct DownloadRequest {
+  std::optional<std::string> window_label;  // none: no window of this application started it
+  std::string page_address;                 // the committed address of that window's page, or empty
+  bool page_local = false;                  // that page is one of the embedded assets
+  std::string address;                      // the download's own address
+  bool address_local = false;               // an embedded asset, or a blob: one of them made
+};
+
+// Decides every download of every web view, on the main thread. `admit` runs when a download
+// starts; false cancels it before anything is written. `destination` runs once the suggested
+// file name is known and gives the path of a file it has just made for the download, which
+// WebKit then fills, or the text that cancels it. Without a policy every download is cancelled.
+struct DownloadPolicy {
+  std::function<bool(const DownloadRequest&)> admit;
+  std::function<Result<std::string>(const DownloadRequest&, std::string_view suggested_name)> destination;
+};
+
 class Builder {
  public:
   Builder& invoke_handler(InvokeHandler handler);
   Builder& setup(SetupHook hook);
   Builder& local_file_gate(LocalFileGate gate);
+  Builder& download_policy(DownloadPolicy policy);
   // Initialises GTK and WebKit with the context; fails with the layer's error text.
   Result<App> build(BuiltinContext context);
 
@@ -221,6 +240,7 @@ class Builder {
   InvokeHandler handler_;
   SetupHook setup_;
   LocalFileGate local_file_gate_;
+  DownloadPolicy download_policy_;
 };
 
 // True on the thread that owns the default main context.

@@ -7,6 +7,7 @@
 
 #include "config/generated_context.h"
 #include "main/commands.h"
+#include "main/download_policy.h"
 #include "main/download_slot.h"
 
 namespace lxtest {
@@ -65,7 +66,9 @@ int run_app(lx::webapp::WindowConfig main_window, std::function<void(AppHandle)>
   std::thread driver;
   std::optional<AppHandle> handle;
   lx::webapp::Builder builder;
-  builder.invoke_handler(test_invoke_handler).local_file_gate(lumox::image_file_gate);
+  builder.invoke_handler(test_invoke_handler)
+      .local_file_gate(lumox::image_file_gate)
+      .download_policy(lumox::shell_download_policy());
   builder.setup([&](AppHandle& app) -> lx::Status {
     handle = app;
     app.manage<lumox::DownloadSlot>();
