@@ -1,10 +1,11 @@
 # The two commands of the project: `make run` starts the shell, `make test` runs every test.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+CHECKED_BUILD ?= build-checked
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test unit-asan bench package clean
+.PHONY: all build run test unit-asan webview-checked bench package clean
 
 all: build
 
@@ -32,11 +33,19 @@ unit-asan:
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	tools/test-env --no-display -- ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
+# The web-view tests once more in a build with assertions on (Debug: no NDEBUG), so the
+# main-thread checks of the web-view layer run; only the web-view test programs are built.
+webview-checked:
+	cmake -S . -B $(CHECKED_BUILD) -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(CHECKED_BUILD) -j$(JOBS) --target webview_tests
+	tools/test-env -- ctest --test-dir $(CHECKED_BUILD) -L webview --output-on-failure -j$(JOBS)
+
 test:
 	@tools/bootstrap
 	@$(MAKE) --no-print-directory build
 	tools/test-env -- ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	@$(MAKE) --no-print-directory unit-asan
+	@$(MAKE) --no-print-directory webview-checked
 
 bench: build
 	tools/test-env -- bench/run-all $(BUILD)
@@ -46,4 +55,4 @@ package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CHECKED_BUILD)
