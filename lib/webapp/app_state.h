@@ -43,6 +43,12 @@ struct WindowHandle::State {
   gulong message_signal = 0;
   // The URI of the document the view shows (see window_build.cpp).
   std::string page_uri;
+
+  // What url() reads from any thread without a trip to the main loop: a copy of page_uri, kept
+  // with it on the main thread, and whether the view is gone.
+  std::mutex uri_mutex;
+  std::string shared_page_uri;
+  bool view_gone = false;
   std::vector<std::function<void(const WindowEvent&)>> listeners;
   int last_x = INT_MIN, last_y = INT_MIN, last_width = -1, last_height = -1;
 };

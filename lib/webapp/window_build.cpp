@@ -53,6 +53,10 @@ void on_destroy(GtkWidget*, gpointer data) {
   w->window = nullptr;
   w->view = nullptr;
   w->layout = nullptr;
+  {
+    std::lock_guard lock(w->uri_mutex);
+    w->view_gone = true;
+  }
   w->resources.clear();
   auto& app = *w->app;
   bool none_left;
@@ -66,13 +70,19 @@ void on_destroy(GtkWidget*, gpointer data) {
   if (none_left && loop_phase() == LoopPhase::Running) request_quit(app, 0);
 }
 
+void set_page_uri(WindowHandle::State& w, std::string uri) {
+  w.page_uri = uri;
+  std::lock_guard lock(w.uri_mutex);
+  w.shared_page_uri = std::move(uri);
+}
+
 // The page URI follows commits; WebKit's active URI also names a pending load's target while the
 // old document still runs and can still post messages.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto& w = *static_cast<WindowHandle::State*>(data);
   const char* uri = webkit_web_view_get_uri(view);
-  w.page_uri = uri ? uri : "";
+  set_page_uri(w, uri ? uri : "");
   // A new document: what the last one made is no longer reachable by it, and goes.
   w.resources.clear();
 }
@@ -82,7 +92,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
   auto& w = *static_cast<WindowHandle::State*>(data);
   const char* uri = webkit_web_view_get_uri(view);
-  if (uri && same_origin(w.page_uri, uri)) w.page_uri = uri;
+  if (uri && same_origin(w.page_uri, uri)) set_page_uri(w, uri);
 }
 
 void add_top_frame_script(WebKitUserContentManager* content, const std::string& source) {

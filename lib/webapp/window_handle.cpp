@@ -47,14 +47,11 @@ const std::string& WindowHandle::label() const { return s_->label; }
 bool WindowHandle::alive() const { return s_->alive.load(); }
 AppHandle WindowHandle::app() const { return AppHandle(s_->app); }
 
+// Read under the state's own lock: a watch that asks every few seconds wakes no main loop.
 Result<std::string> WindowHandle::url() const {
-  auto s = s_;
-  auto got = detail::call_on_main([&]() -> Result<std::string> {
-    if (!s->view) return Error{"the web view of window `" + s->label + "` no longer exists"};
-    return s->page_uri;
-  });
-  if (!got) return Error{detail::kLoopEnded};
-  return std::move(*got);
+  std::lock_guard lock(s_->uri_mutex);
+  if (s_->view_gone) return Error{"the web view of window `" + s_->label + "` no longer exists"};
+  return s_->shared_page_uri;
 }
 
 bool WindowHandle::is_local_page() const {

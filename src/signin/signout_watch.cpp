@@ -12,7 +12,11 @@
 namespace lumox {
 
 bool check_signed_out_elsewhere(const PageView& view, const std::string& start_address) {
-  const int64_t marker = signin::read_signed_out_at(signin::shared_signin_dir());
+  return check_signed_out_elsewhere(view, start_address, signin::shared_signin_dir());
+}
+
+bool check_signed_out_elsewhere(const PageView& view, const std::string& start_address, const std::string& dir) {
+  const int64_t marker = signin::read_signed_out_at(dir);
   // Not a compare-and-swap: two checks at once may both act on one marker, which ends the same.
   if (marker > last_seen_signout.load()) {
     last_seen_signout.exchange(marker);
@@ -25,9 +29,12 @@ bool check_signed_out_elsewhere(const PageView& view, const std::string& start_a
 
 void watch_remote_signout(std::shared_ptr<PageView> view, std::string start_address,
                           std::chrono::milliseconds interval) {
+  // The environment that names the directory does not change while the shell runs: worked out
+  // once, a pass is one check of the directory, one small read and one look at the address.
+  const std::string dir = signin::shared_signin_dir();
   do {
     std::this_thread::sleep_for(interval);
-  } while (check_signed_out_elsewhere(*view, start_address));
+  } while (check_signed_out_elsewhere(*view, start_address, dir));
 }
 
 bool start_watch_thread(std::shared_ptr<PageView> view, std::string start_address,

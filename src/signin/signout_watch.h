@@ -14,6 +14,8 @@ inline constexpr std::chrono::milliseconds kSignoutWatchInterval{1500};
 // browsing data and loads the start address. Gives whether to keep watching: false once the
 // web view is gone or a load could not be requested.
 bool check_signed_out_elsewhere(const PageView& view, const std::string& start_address);
+// The same with the shared directory worked out by the caller.
+bool check_signed_out_elsewhere(const PageView& view, const std::string& start_address, const std::string& dir);
 
 // The body of the watch thread: sleeps `interval`, checks, and again, until a check gives false.
 void watch_remote_signout(std::shared_ptr<PageView> view, std::string start_address,

@@ -242,6 +242,24 @@ TEST(Windows, APendingWindowWaitsOnAnEmptyPageThatLeavesNoBackEntry) {
   EXPECT_EQ(h.reports["history"], 1);
 }
 
+// The sign-out watch reads the address every few seconds: that must not need the main loop.
+TEST(Windows, UrlAnswersAnotherThreadWhileTheMainThreadIsBusy) {
+  Harness h;
+  std::string seen = "unread";
+  h.setup = [&](AppHandle& app) -> lx::Status {
+    auto w = app.build_window(asset_window("main"));
+    if (!w) return w.take_error();
+    // The main thread waits here, in the setup hook, for the reader.
+    std::thread([&seen, w = *w] {
+      auto u = w.url();
+      seen = u.ok() ? u.value() : u.error();
+    }).join();
+    return lx::ok_status();
+  };
+  ASSERT_EQ(h.run(make_context({{"/index.html", page("await done();")}}, local_grants(kCommands))), 0);
+  EXPECT_EQ(seen, "");  // nothing committed yet
+}
+
 TEST(Windows, RemotePagesCanNeitherFrameNorOpenAssetPages) {
   TinyHttpServer server([](const std::string& path) {
     if (path == "/frame")
