@@ -114,6 +114,17 @@ CaSettings ca_settings_from_environment() {
   return ca;
 }
 
+ProxySettings proxy_settings_from_environment() {
+  // libcurl passes over an empty proxy variable, but not an empty no_proxy.
+  auto first = [](std::initializer_list<const char*> names, bool skip_empty) {
+    for (const char* name : names)
+      if (auto v = sys::env_raw(name); v && !(skip_empty && v->empty())) return *v;
+    return std::string();
+  };
+  return ProxySettings{first({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}, true),
+                       first({"no_proxy", "NO_PROXY"}, false)};
+}
+
 bool is_valid_header_value(std::string_view value) {
   for (char ch : value) {
     auto c = static_cast<unsigned char>(ch);
@@ -162,6 +173,11 @@ struct Client::State {
     if (options.user_agent) set(CURLOPT_USERAGENT, options.user_agent->c_str());
     if (options.ca.ca_file) set(CURLOPT_CAINFO, options.ca.ca_file->c_str());
     if (options.ca.ca_dir) set(CURLOPT_CAPATH, options.ca.ca_dir->c_str());
+    if (options.proxy) {
+      // Set, even when empty, libcurl looks at no proxy variable.
+      set(CURLOPT_PROXY, options.proxy->proxy.c_str());
+      set(CURLOPT_NOPROXY, options.proxy->no_proxy.c_str());
+    }
     if (connect_to) set(CURLOPT_CONNECT_TO, connect_to.get());
     set(CURLOPT_PREREQFUNCTION, &on_prereq);
     set(CURLOPT_HEADERFUNCTION, &on_header);

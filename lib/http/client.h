@@ -27,6 +27,16 @@ struct CaSettings {
 // SSL_CERT_FILE and SSL_CERT_DIR when set and not empty.
 CaSettings ca_settings_from_environment();
 
+// The proxy for https requests, fixed when a client is made. libcurl would otherwise read the
+// proxy variables itself at every request, on whatever thread makes it.
+struct ProxySettings {
+  std::string proxy;     // "" = no proxy
+  std::string no_proxy;  // hosts that bypass the proxy, as in NO_PROXY; "" = none
+};
+// https_proxy, HTTPS_PROXY, all_proxy, ALL_PROXY (the first that is set and not empty) and
+// no_proxy, NO_PROXY, as libcurl would choose them for an https request.
+ProxySettings proxy_settings_from_environment();
+
 struct ClientOptions {
   std::optional<std::chrono::milliseconds> connect_limit;  // TCP connection and TLS handshake
   std::optional<std::chrono::milliseconds> head_limit;     // from sending until status and headers
@@ -34,6 +44,8 @@ struct ClientOptions {
   std::optional<std::chrono::milliseconds> total_limit;    // the whole exchange
   std::optional<std::string> user_agent;
   CaSettings ca;
+  // Nothing: libcurl's own reading of the proxy variables.
+  std::optional<ProxySettings> proxy;
   // "HOST:PORT:CONNECT-HOST:CONNECT-PORT" entries (CURLOPT_CONNECT_TO); set by tests in code only.
   std::vector<std::string> connect_to;
   size_t max_body_bytes = 4 * 1024 * 1024;

@@ -40,9 +40,10 @@ gobj::GHashTablePtr attribute_table(const Attributes& attributes) {
   return table;
 }
 
-Result<gobj::GObjectPtr<SecretService>> open_service(BoundedLoop& loop, std::chrono::milliseconds limit) {
-  auto result = loop.await([](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
-    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, c, cb, data);
+Result<gobj::GObjectPtr<SecretService>> open_service(BoundedLoop& loop, std::chrono::milliseconds limit,
+                                               SecretServiceFlags flags = SECRET_SERVICE_OPEN_SESSION) {
+  auto result = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+    secret_service_open(SECRET_TYPE_SERVICE, nullptr, flags, c, cb, data);
   });
   if (!result) return Error{timeout_text(limit)};
   GError* raw = nullptr;
@@ -66,6 +67,37 @@ Result<gobj::ObjectListPtr> search(BoundedLoop& loop, SecretService* service, GH
 }
 
 }  // namespace
+
+Status unlock_default_collection(std::chrono::milliseconds limit) {
+  BoundedLoop loop(limit);
+  // No session: nothing secret travels here.
+  auto service = open_service(loop, limit, SECRET_SERVICE_NONE);
+  if (!service) return service.take_error();
+
+  auto found = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+    secret_collection_for_alias(service->get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, c, cb, data);
+  });
+  if (!found) return Error{timeout_text(limit)};
+  GError* raw = nullptr;
+  gobj::GObjectPtr<SecretCollection> collection(secret_collection_for_alias_finish(found.get(), &raw));
+  gobj::GErrorPtr error(raw);
+  if (error || loop.timed_out()) return failure(loop, error.get(), limit);
+  if (!collection || !secret_collection_get_locked(collection.get())) return ok_status();
+
+  // Cancelling a call that shows a prompt dismisses the prompt.
+  GList objects{collection.get(), nullptr, nullptr};
+  auto result = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+    secret_service_unlock(service->get(), &objects, c, cb, data);
+  });
+  if (!result) return Error{timeout_text(limit)};
+  GList* unlocked_raw = nullptr;
+  gint count = secret_service_unlock_finish(service->get(), result.get(), &unlocked_raw, &raw);
+  gobj::ObjectListPtr unlocked(unlocked_raw);
+  gobj::GErrorPtr unlock_error(raw);
+  if (unlock_error || loop.timed_out()) return failure(loop, unlock_error.get(), limit);
+  if (count < 1) return Error{kLockedText};  // the person dismissed the prompt
+  return ok_status();
+}
 
 Status store_secret(const Attributes& attributes, std::string_view label, std::string_view secret,
                     std::string_view content_type, std::chrono::milliseconds limit) {

@@ -17,6 +17,11 @@ namespace lx::secret {
 
 using Attributes = std::map<std::string, std::string>;
 
+// Unlocks the default collection if it is locked. An unlock prompt may wait for the person up
+// to `limit`; one still open then is dismissed and the call fails. A service without a default
+// collection has nothing to unlock.
+Status unlock_default_collection(std::chrono::milliseconds limit);
+
 // Creates the item in the default collection, or replaces the secret of the item there that
 // has exactly these attributes.
 Status store_secret(const Attributes& attributes, std::string_view label, std::string_view secret,

@@ -16,6 +16,7 @@
 #include "main/download_policy.h"
 #include "main/fatal_start_up.h"
 #include "main/start_address.h"
+#include "main/start_exchange_guard.h"
 #include "main/trust_rules.h"
 #include "main/webkit_defaults.h"
 #include "main/window_title.h"
@@ -84,9 +85,13 @@ void shell_main(int argc, char** argv) {
   args.clear();
   launch.title = window_title_for_locale();
   // The exchange blocks on the device lock, the Secret Service and the platform; it needs
-  // nothing of GTK or WebKit, so it runs while they start instead of after them.
+  // nothing of GTK or WebKit, so it runs while they start instead of after them. GTK changes the
+  // environment as it starts, so what the exchange needs of it is read here, first.
   try {
-    launch.window_address = std::async(std::launch::async, start_signin_exchange, launch.start_address).share();
+    launch.window_address =
+        std::async(std::launch::async, run_prepared_start_exchange, prepare_start_exchange(launch.start_address))
+            .share();
+    wait_for_start_exchange_at_exit(launch.window_address);
   } catch (const std::system_error&) {
     // No thread to spare: the setup hook runs the exchange itself.
   }
@@ -99,6 +104,7 @@ void shell_main(int argc, char** argv) {
 
   auto app = builder.build(make_builtin_context());
   if (!app) fail_start_up("error while running lumox desktop shell: " + app.error());
+  wait_for_start_exchange_on_display_loss();
   auto code = app->run();
   if (!code) fail_start_up(code.error());
   std::exit(*code);

@@ -47,6 +47,13 @@ namespace {
 void print_signin_state() {
   CliLine line = [] {
     signin::SigninContext context = signin::make_signin_context();
+    // No lock is held here: an unlock prompt may wait for the person.
+    if (auto unlocked = signin::vault_unlock(context.vault); !unlocked) {
+      signin::RecordLookup failed;
+      failed.kind = signin::RecordLookup::Kind::VaultError;
+      failed.error = unlocked.error();
+      return signin_state_line(failed);
+    }
     return signin_state_line(signin::read_shared_record(context.vault));
   }();
   print_and_exit(line);

@@ -37,6 +37,8 @@ bool marker_may_be_written(const std::string& dir) {
 }
 
 SigninOutcome<bool> sign_out_everywhere(signin::SigninContext& context) {
+  // An unlock prompt waits for the person before the lock is taken, not while it is held.
+  if (!signin::vault_unlock(context.vault)) return SignoutError::no_vault();
   auto lock = signin::acquire_device_lock(context.dir, context.lock_wait);
   if (!lock.ok() || !lock->has_value()) return SignoutError::busy();
   // Held until this function returns, on every path.

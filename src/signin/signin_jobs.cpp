@@ -39,9 +39,11 @@ SigninOutcome<bool> store_session_of(signin::SigninContext& context, const std::
   return true;
 }
 
-// Takes the lock, runs `work`, releases the lock before the log line is written.
+// Unlocks the vault, takes the lock, runs `work`, releases the lock before the log line is written.
 template <class Work>
 SigninOutcome<bool> under_lock(signin::SigninContext& context, Work work) {
+  // An unlock prompt waits for the person before the lock is taken, not while it is held.
+  if (!signin::vault_unlock(context.vault)) return SignoutError::no_vault();
   auto lock = signin::acquire_device_lock(context.dir, context.lock_wait);
   if (!lock.ok() || !lock->has_value()) return SignoutError::busy();
   SigninOutcome<bool> outcome = work();

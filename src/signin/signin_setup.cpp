@@ -10,15 +10,27 @@
 
 namespace lumox {
 
-std::string start_signin_exchange(const std::string& start_address) {
-  if (!signin::shared_signin_enabled()) {
-    signin_log("start: off");
-    return start_address;
+PreparedStartExchange prepare_start_exchange(const std::string& start_address) {
+  PreparedStartExchange job{start_address, std::nullopt, nullptr};
+  if (signin::shared_signin_enabled()) {
+    job.context.emplace(signin::make_signin_context(signin::shared_signin_dir()));
+    job.bus = std::make_shared<lx::secret::SessionBusHold>();
   }
-  signin::SigninContext context = signin::make_signin_context(signin::shared_signin_dir());
-  StartExchange outcome = run_start_exchange(context, start_address);
+  return job;
+}
+
+std::string run_prepared_start_exchange(PreparedStartExchange job) {
+  if (!job.context) {
+    signin_log("start: off");
+    return job.start_address;
+  }
+  StartExchange outcome = run_start_exchange(*job.context, job.start_address);
   signin_log(outcome.log_message());
   return outcome.window_address;
+}
+
+std::string start_signin_exchange(const std::string& start_address) {
+  return run_prepared_start_exchange(prepare_start_exchange(start_address));
 }
 
 void start_signout_watch(const lx::webapp::WindowHandle& main_window, const std::string& start_address) {

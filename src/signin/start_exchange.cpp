@@ -69,6 +69,11 @@ StartExchange run_start_exchange(signin::SigninContext& context, const std::stri
   last_seen_signout.exchange(signin::read_signed_out_at(context.dir));
 
   StartExchange outcome{start_address, std::nullopt};
+  // An unlock prompt waits for the person here, before the lock holds every other shell up.
+  if (!signin::vault_unlock(context.vault)) {
+    outcome.reason = OwnSigninReason::NoVault;
+    return outcome;
+  }
   auto lock = signin::acquire_device_lock(context.dir, context.lock_wait);
   if (!lock.ok() || !lock->has_value()) {
     outcome.reason = OwnSigninReason::Busy;

@@ -11,6 +11,7 @@ lx::http::ClientOptions signin_client_options() {
   o.body_limit = 8s;
   o.user_agent = kSigninUserAgent;
   o.ca = lx::http::ca_settings_from_environment();
+  o.proxy = lx::http::proxy_settings_from_environment();
   return o;
 }
 
@@ -25,6 +26,7 @@ lx::http::Client client_with_fallback(const lx::http::ClientOptions& primary) {
   if (auto client = lx::http::Client::make(primary)) return std::move(client).value();
   auto fallback = fallback_client_options();
   fallback.ca = primary.ca;
+  fallback.proxy = primary.proxy;
   fallback.connect_to = primary.connect_to;
   if (auto client = lx::http::Client::make(fallback)) return std::move(client).value();
   return lx::http::Client::unusable("the HTTP client could not be created");

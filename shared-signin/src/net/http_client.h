@@ -10,7 +10,7 @@ namespace lumox::signin {
 inline constexpr const char* kSigninUserAgent = "LumoxDesktop-Signin/0.1.0";
 
 // Connection 4 s, 8 s until the reply head and 8 s more for the body, the sign-in User-Agent,
-// proxies from the environment, certificates checked against the system's roots (or
+// proxies from the environment as it is now (read here, never again by the client), certificates checked against the system's roots (or
 // SSL_CERT_FILE / SSL_CERT_DIR).
 lx::http::ClientOptions signin_client_options();
 

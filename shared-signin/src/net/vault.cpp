@@ -18,6 +18,10 @@ lx::Result<VaultEntry> open_vault_entry(const VaultNames& names) {
   return entry;
 }
 
+lx::Status vault_unlock(const VaultNames& names) {
+  return lx::secret::unlock_default_collection(kUnlockWait);
+}
+
 lx::Status vault_store(const VaultNames& names, std::string_view json) {
   auto entry = open_vault_entry(names);
   if (!entry) return entry.take_error();

@@ -21,14 +21,22 @@ VaultNames default_vault_names();
 // The fixed `application` attribute and label of the item.
 inline constexpr std::string_view kVaultApplication = "lumox-shared-signin";
 inline constexpr std::string_view kVaultLabel = "Lumox shared sign-in";
-// Longest a vault call may block (an unlock prompt included) before it fails.
+// Longest a vault call may block before it fails. Calls under the device lock must not hold
+// every other shell up for long.
 inline constexpr std::chrono::milliseconds kVaultWait{15000};
+// How long an unlock prompt may wait for the person before it is dismissed. It is shown before
+// the device lock is taken, so that nobody else waits on the person.
+inline constexpr std::chrono::milliseconds kUnlockWait{120000};
 
 // How one operation addresses the item: attributes service, username, target, application.
 struct VaultEntry {
   lx::secret::Attributes attributes;
 };
 lx::Result<VaultEntry> open_vault_entry(const VaultNames& names);
+
+// Makes sure the collection the item lives in is unlocked, letting an unlock prompt wait for
+// the person (kUnlockWait); the error when it stays locked or the service fails.
+lx::Status vault_unlock(const VaultNames& names);
 
 // Creates the item or replaces its secret (content type text/plain).
 lx::Status vault_store(const VaultNames& names, std::string_view json);

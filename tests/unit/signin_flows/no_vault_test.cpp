@@ -60,13 +60,15 @@ TEST_F(NoVault, SignOutTouchesNothing) {
   EXPECT_EQ(err.signin_lines(), std::vector<std::string>{log_line("forget: no-vault")});
 }
 
-TEST_F(NoVault, MintCannotStore) {
+// The vault is found out of reach before anything else: no session is minted that could not be
+// stored.
+TEST_F(NoVault, MintFailsBeforeCallingThePlatform) {
   auto ctx = context();
   lx_test::CaptureStderr err;
   auto minted = lumox::run_signin_mint_in(ctx, "access");
   EXPECT_EQ(minted.error(), "no-vault");
   EXPECT_EQ(err.signin_lines(), std::vector<std::string>{log_line("mint: no-vault")});
-  EXPECT_EQ(platform().request_paths(), (std::vector<std::string>{"/api/sso/ticket", "/api/sso/client-session"}));
+  EXPECT_TRUE(platform().request_paths().empty());
   EXPECT_FALSE(std::filesystem::exists(dir.file("device.lock")));
 }
 
