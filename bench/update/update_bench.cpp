@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "../../tests/unit/window_update/encode_base64.h"
-#include "main/base64.h"
 #include "main/installer_update.h"
+#include "sys/base64.h"
 #include "sys/spawn.h"
 #include "harness.h"
 
@@ -62,7 +62,7 @@ int main() {
   double decode = best_of(5, [&] {
     auto t0 = Clock::now();
     size_t n = 0;
-    for (const auto& c : chunks) n += lumox::decode_base64(c)->size();
+    for (const auto& c : chunks) n += lx::sys::decode_base64(c)->size();
     if (n != kChunk * kChunks) std::abort();
     return seconds_since(t0);
   });

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json/fast_parse.h"
+#include "sys/base64.h"
 #include "webapp/acl.h"
 #include "webapp/app_state.h"
 #include "webapp/core_groups.h"
@@ -66,16 +67,6 @@ PageMessage read_message(JSCValue* message) {
   return m;
 }
 
-// Typed arrays reach this process as plain objects, so the page API sends bytes as base64 text.
-std::vector<uint8_t> decode_base64(std::string_view text) {
-  std::vector<uint8_t> out(text.size() / 4 * 3 + 3);
-  gint state = 0;
-  guint save = 0;
-  size_t n = g_base64_decode_step(text.data(), text.size(), out.data(), &state, &save);
-  out.resize(n);
-  return out;
-}
-
 // Compares without an early exit, so timing tells nothing about how much of a key was right.
 bool same_key(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -110,7 +101,10 @@ void dispatch(const std::shared_ptr<WindowHandle::State>& w, JSCValue* value, We
 
   json::Body body;
   if (m.kind == 'b') {
-    body.v = decode_base64(m.payload);
+    // Typed arrays reach this process as plain objects, so the page API sends bytes as base64.
+    auto bytes = sys::decode_base64(m.payload);
+    if (!bytes) return responder->send(Error{"invalid base64 arguments for command `" + m.command + "`"});
+    body.v = std::vector<uint8_t>(bytes->begin(), bytes->end());
   } else {
     auto parsed = json::parse_json(m.payload);
     if (!parsed) return responder->send(Error{"invalid JSON arguments for command `" + m.command + "`"});

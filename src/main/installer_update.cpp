@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/base64.h"
+#include "sys/base64.h"
 #include "sys/env.h"
 #include "sys/fs.h"
 #include "sys/os_error.h"
@@ -118,7 +118,7 @@ lx::Result<std::string> begin_update(DownloadSlot& slot, std::string_view filena
 }
 
 lx::Result<uint64_t> append_update_chunk(DownloadSlot& slot, std::string_view data, const ProgressSink& progress) {
-  auto bytes = decode_base64(data);
+  auto bytes = lx::sys::decode_base64(data);
   if (!bytes) return bytes.take_error();
 
   auto counts = slot.with([&](std::optional<Download>& download) -> lx::Result<std::pair<uint64_t, uint64_t>> {

@@ -1,4 +1,4 @@
-#include "main/base64.h"
+#include "sys/base64.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(Base64, DecodesLenientlyAndRefusesForeignCharacters) {
       {std::string("aG\0k", 4), nullptr},
   };
   for (const auto& c : cases) {
-    auto got = lumox::decode_base64(c.input);
+    auto got = lx::sys::decode_base64(c.input);
     if (c.want) {
       ASSERT_TRUE(got.ok()) << '"' << c.input << "\": " << got.error();
       EXPECT_EQ(*got, c.want) << '"' << c.input << '"';
@@ -59,7 +59,7 @@ TEST(Base64, RoundTripsAllBytesAcrossWhiteSpace) {
       spaced += encoded[i];
       if (i % every == every - 1) spaced += (i % 2 ? "\r\n" : " ");
     }
-    auto got = lumox::decode_base64(spaced);
+    auto got = lx::sys::decode_base64(spaced);
     ASSERT_TRUE(got.ok()) << every;
     EXPECT_EQ(*got, raw) << "white space every " << every;
   }

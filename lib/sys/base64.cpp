@@ -1,11 +1,11 @@
-#include "main/base64.h"
+#include "sys/base64.h"
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-namespace lumox {
+namespace lx::sys {
 
 namespace {
 
@@ -67,7 +67,7 @@ inline uint32_t block(const uint8_t* p) {
 
 }  // namespace
 
-lx::Result<std::string> decode_base64(std::string_view text) {
+Result<std::string> decode_base64(std::string_view text) {
   // Every four characters give at most three bytes; a block store writes four, hence the slack.
   std::string out;
   out.resize(text.size() / 4 * 3 + 4);
@@ -115,11 +115,11 @@ lx::Result<std::string> decode_base64(std::string_view text) {
     } else if (v == kEnd) {
       break;
     } else {
-      return lx::Error{"bad base64"};
+      return Error{"bad base64"};
     }
   }
   out.resize(static_cast<size_t>(dst - start));
   return out;
 }
 
-}  // namespace lumox
+}  // namespace lx::sys
