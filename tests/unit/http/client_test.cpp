@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -249,6 +251,39 @@ TEST_F(HttpClientTest, TrustedRootsFromTheEnvironment) {
   }
   unsetenv("SSL_CERT_FILE");
   unsetenv("SSL_CERT_DIR");
+}
+
+// The proxy is fixed when the client is made: a proxy variable set afterwards (on another
+// thread, say) changes nothing, and so does one that was never read.
+TEST_F(HttpClientTest, ProxyIsReadOnceWhenTheClientIsMade) {
+  const char* kNames[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"};
+  for (const char* n : kNames) unsetenv(n);
+  struct Case { std::vector<std::pair<const char*, const char*>> env; lx::http::ProxySettings want; };
+  const Case cases[] = {
+      {{}, {"", ""}},
+      {{{"HTTPS_PROXY", "http://upper:1"}, {"ALL_PROXY", "http://all:1"}}, {"http://upper:1", ""}},
+      {{{"https_proxy", "http://lower:1"}, {"HTTPS_PROXY", "http://upper:1"}}, {"http://lower:1", ""}},
+      {{{"https_proxy", ""}, {"all_proxy", "http://all:1"}, {"NO_PROXY", "app.lumox.example"}},
+       {"http://all:1", "app.lumox.example"}},
+      {{{"no_proxy", ""}, {"NO_PROXY", "x"}}, {"", ""}},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [n, v] : c.env) setenv(n, v, 1);
+    auto got = lx::http::proxy_settings_from_environment();
+    EXPECT_EQ(got.proxy, c.want.proxy);
+    EXPECT_EQ(got.no_proxy, c.want.no_proxy);
+    for (const char* n : kNames) unsetenv(n);
+  }
+
+  auto o = options();
+  o.proxy = lx::http::proxy_settings_from_environment();
+  Client c = client(o);
+  // A proxy where nothing listens: the request would fail if the client looked again.
+  setenv("https_proxy", "http://127.0.0.1:9", 1);
+  setenv("all_proxy", "http://127.0.0.1:9", 1);
+  auto reply = c.post(kUrl, "{}", "application/json");
+  for (const char* n : kNames) unsetenv(n);
+  EXPECT_TRUE(reply.ok()) << reply.error();
 }
 
 TEST(HttpClient, RefusedConnectionIsAnError) {

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <string>
 
@@ -119,6 +121,51 @@ TEST(SecretServiceLocked, ReadAndDeleteFailInsteadOfPromptingForever) {
   EXPECT_FALSE(read.error().empty());
   EXPECT_FALSE(lx::secret::delete_secret(kAttrs, 3s).ok());
   EXPECT_LT(Clock::now() - start, 3s + 3s + 3s);
+}
+
+// A locked collection's unlock prompt waits for the person, up to the limit; one still open
+// then is dismissed, so that no prompt is left behind for a call that gave up.
+TEST(SecretServicePrompt, UnlockWaitsForThePersonAndDismissesPastTheLimit) {
+  struct Case { const char* name; int answer_ms; std::chrono::milliseconds limit; bool unlocked; const char* events; };
+  const Case cases[] = {
+      {"answered in time", 1500, 4s, true, "prompted\nunlocked\n"},
+      {"not answered in time", 5000, 1s, false, "prompted\ndismissed\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lx_test::PrivateBus bus;
+    ASSERT_TRUE(bus.ok());
+    const std::string events = bus.dir() + "/events";
+    auto service = lx::sys::spawn({LX_SLOW_PROMPT_SERVICE, std::to_string(c.answer_ms), events},
+                                  {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
+    ASSERT_TRUE(service.ok()) << service.error();
+    bus.adopt(*service);
+    ASSERT_TRUE(wait_for_secret_service());
+
+    auto start = Clock::now();
+    lx::Status unlocked = lx::secret::unlock_default_collection(c.limit);
+    auto took = Clock::now() - start;
+    EXPECT_EQ(unlocked.ok(), c.unlocked) << (unlocked.ok() ? "" : unlocked.error());
+    if (c.unlocked) {
+      EXPECT_GE(took, std::chrono::milliseconds(c.answer_ms) - lx_test::kClockSlack);
+    } else {
+      EXPECT_GE(took, c.limit - lx_test::kClockSlack);
+      EXPECT_LT(took, c.limit + 1500ms);
+    }
+    std::string seen;
+    for (int i = 0; i < 40 && seen != c.events; ++i) {
+      std::this_thread::sleep_for(50ms);
+      std::ifstream f(events);
+      seen.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    EXPECT_EQ(seen, c.events);
+  }
+}
+
+// The vault's flows let a prompt wait far longer than a call under the device lock may take.
+TEST(SecretServicePrompt, FlowsLetThePromptWaitTwoMinutes) {
+  EXPECT_EQ(lumox::signin::kUnlockWait, std::chrono::minutes(2));
+  EXPECT_GT(lumox::signin::kUnlockWait, lumox::signin::kVaultWait);
 }
 
 }  // namespace
