@@ -1,25 +1,15 @@
 // The process's one web context: persistent website data under the application's identifier,
 // cookies kept in SQLite, and the embedded-asset scheme.
-#include <glib/gstdio.h>
-
 #include <string>
 
-#include "sys/env.h"
+#include "sys/fs.h"
 #include "webapp/app_state.h"
+#include "webapp/core/base_dirs.h"
 #include "webapp/web_context.h"
 
 namespace lx::webapp::detail {
 
 namespace {
-
-// An XDG base directory: the variable when it holds an absolute path, else HOME + fallback.
-std::string xdg_dir(const char* variable, const char* fallback) {
-  if (auto v = sys::env_raw(variable); v && !v->empty() && v->front() == '/') return *v;
-  std::string home;
-  if (auto h = sys::env_raw("HOME"); h && !h->empty()) home = *h;
-  else home = g_get_home_dir();
-  return home + "/" + fallback;
-}
 
 struct ProcessContext {
   std::string identifier;
@@ -30,9 +20,13 @@ ProcessContext g_process;  // main thread only
 
 }  // namespace
 
-WebsiteDirs website_dirs(const std::string& identifier) {
-  return {xdg_dir("XDG_DATA_HOME", ".local/share") + "/" + identifier,
-          xdg_dir("XDG_CACHE_HOME", ".cache") + "/" + identifier};
+Result<WebsiteDirs> website_dirs(const std::string& identifier) {
+  // The same directories as the pages' appData and appCache.
+  auto data = core::base_directory("appData", identifier);
+  if (!data) return data.take_error();
+  auto cache = core::base_directory("appCache", identifier);
+  if (!cache) return cache.take_error();
+  return WebsiteDirs{std::move(*data), std::move(*cache)};
 }
 
 Result<WebKitWebContext*> process_web_context(const std::string& identifier, const std::string& asset_scheme) {
@@ -45,9 +39,11 @@ Result<WebKitWebContext*> process_web_context(const std::string& identifier, con
       return Error{"the web context of this process already serves its assets as `" + g_process.asset_scheme + "`"};
     return g_process.context;
   }
-  WebsiteDirs dirs = website_dirs(identifier);
+  auto found = website_dirs(identifier);
+  if (!found) return found.take_error();
+  const WebsiteDirs& dirs = *found;
   // Created here with owner-only modes; WebKit would make them with looser ones.
-  if (g_mkdir_with_parents(dirs.data.c_str(), 0700) != 0 || g_mkdir_with_parents(dirs.cache.c_str(), 0700) != 0)
+  if (!sys::create_dir_all(dirs.data, 0700) || !sys::create_dir_all(dirs.cache, 0700))
     return Error{"cannot create the website data directories under " + dirs.data + " and " + dirs.cache};
 
   gobj::GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(

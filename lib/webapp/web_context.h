@@ -11,8 +11,9 @@ namespace lx::webapp::detail {
 struct WebsiteDirs {
   std::string data, cache;
 };
-// $XDG_DATA_HOME/<identifier> and $XDG_CACHE_HOME/<identifier>, with the usual fall-backs.
-WebsiteDirs website_dirs(const std::string& identifier);
+// $XDG_DATA_HOME/<identifier> and $XDG_CACHE_HOME/<identifier>, resolved as the core path
+// group resolves every base directory (core/base_dirs.h).
+Result<WebsiteDirs> website_dirs(const std::string& identifier);
 
 // Made on first use (main thread), serving the embedded assets under `asset_scheme`; later builds
 // of the same identifier and scheme share it.
