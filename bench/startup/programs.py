@@ -206,22 +206,27 @@ def uss_kib(pids):
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
-def cpu_ns(pid):
-    """CPU time of a process in nanoseconds: the sum over its live threads of the run time in
-    /proc/PID/task/TID/schedstat (the tick counters of /proc/PID/stat only count 10 ms steps).
-    Threads that ended are not counted; thread_ids tells which were there."""
-    total = 0
+def thread_cpu_ns(pid):
+    """CPU time of each live thread of a process in nanoseconds ({tid: ns}), from
+    /proc/PID/task/TID/schedstat (the tick counters of /proc/PID/stat only count 10 ms steps)."""
+    out = {}
     try:
         tids = os.listdir("/proc/%d/task" % pid)
     except OSError:
-        return 0
+        return out
     for tid in tids:
         try:
             with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
-                total += int(f.read().split()[0])
+                out[tid] = int(f.read().split()[0])
         except (OSError, IndexError, ValueError):
             pass
-    return total
+    return out
+
+
+def cpu_ns_between(before, after):
+    """CPU time used between two thread_cpu_ns snapshots of one process: by threads in both,
+    and all of it by threads that started in between. Threads that ended in between are lost."""
+    return sum(ns - before.get(tid, 0) for tid, ns in after.items())
 
 
 def thread_ids(pid):
