@@ -19,7 +19,7 @@
 #include "main/installer_update.h"
 #include "sys/base64.h"
 #include "sys/spawn.h"
-#include "harness.h"
+#include "shell_app.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -91,11 +91,11 @@ int main() {
   // The same amount from a page: one 1 MiB chunk made there, sent 64 times through core.invoke.
   std::optional<double> page;
   if (gtk_init_check(nullptr, nullptr)) {
-    lxtest::run_app(lxtest::asset_window("main"), [&](lxtest::AppHandle app) {
+    webview_test::run_app(webview_test::asset_window("main"), [&](webview_test::AppHandle app) {
       auto w = app.get_window("main");
       // The update commands answer only pages on the panel's host.
-      if (!w || !lxtest::show_page_at(*w, "https://app.lumox.example/app/task-league")) return;
-      auto got = lxtest::run_js(*w,
+      if (!w || !webview_test::show_page_at(*w, "https://app.lumox.example/app/task-league")) return;
+      auto got = webview_test::run_js(*w,
                                 "const raw = new Uint8Array(1 << 20);"
                                 "for (let i = 0; i < raw.length; i += 65536) crypto.getRandomValues(raw.subarray(i, i + 65536));"
                                 "let bin = ''; for (let i = 0; i < raw.length; i += 32768)"

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "main/bridge_script.h"
-#include "test_web_view.h"
+#include "harness/web_view.h"
 
 namespace {
 
-using lxtest::Json;
-using lxtest::TestWebView;
+using webview_test::Json;
+using webview_test::TestWebView;
 
 constexpr const char* kPanel = "https://app.lumox.example/app/task-league?standalone=1&sv=1.0.0.2";
 constexpr const char* kLauncher = "https://app.lumox.example/";

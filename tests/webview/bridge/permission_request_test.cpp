@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "main/media_permissions.h"
-#include "test_web_view.h"
+#include "harness/web_view.h"
 
 namespace {
 
-using lxtest::Json;
-using lxtest::TestWebView;
+using webview_test::Json;
+using webview_test::TestWebView;
 
 constexpr const char* kPage = "<!doctype html><html><body><p>page</p></body></html>";
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "harness/app_run.h"
 #include "main/bridge_script.h"
 #include "main/commands.h"
 
-namespace webapp_test {
+namespace webview_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -114,4 +114,4 @@ TEST(ShellSpeech, PanelMessagesDriveTheSpeechTool) {
 }
 
 }  // namespace
-}  // namespace webapp_test
+}  // namespace webview_test

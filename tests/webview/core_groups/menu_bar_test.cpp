@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "harness.h"
+#include "harness/core_run.h"
 #include "menu_widgets.h"
 
-namespace core_test {
+namespace webview_test {
 namespace {
 
 Json ok(Json v) { return Json{{"ok", true}, {"value", std::move(v)}}; }
@@ -211,4 +211,4 @@ TEST(CoreMenuBar, TheAppMenuIsInEveryWindowWithoutItsOwnNowAndLater) {
 }
 
 }  // namespace
-}  // namespace core_test
+}  // namespace webview_test

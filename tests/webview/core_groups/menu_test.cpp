@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "harness.h"
+#include "harness/core_run.h"
 #include "menu_widgets.h"
 
-namespace core_test {
+namespace webview_test {
 namespace {
 
 TEST(CoreMenu, ModelCommandsAnswerAndRejectClearly) {
@@ -240,4 +240,4 @@ TEST(CoreMenu, PopupItemsActivateAndSendTheMenuEvent) {
 }
 
 }  // namespace
-}  // namespace core_test
+}  // namespace webview_test

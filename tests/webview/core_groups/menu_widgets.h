@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "harness.h"
+#include "harness/core_run.h"
 #include "webapp/app_state.h"
 
-namespace core_test {
+namespace webview_test {
 
 inline GtkWindow* gtk_window_of(AppHandle& app, const std::string& label) {
   auto w = app.get_window(label);
@@ -142,4 +142,4 @@ inline Json allocation_in_window(GtkWidget* widget) {
               {"height", gtk_widget_get_allocated_height(widget)}};
 }
 
-}  // namespace core_test
+}  // namespace webview_test

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "harness.h"
+#include "harness/core_run.h"
 #include "webapp/context.h"
 
-namespace core_test {
+namespace webview_test {
 namespace {
 
 Json ok(Json v) { return Json{{"ok", true}, {"value", std::move(v)}}; }
@@ -241,4 +241,4 @@ TEST(CoreMisc, EventsReachListenersPagesAndLabelledWindows) {
 }
 
 }  // namespace
-}  // namespace core_test
+}  // namespace webview_test

@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "harness.h"
+#include "harness/core_run.h"
 #include "menu_widgets.h"
 
-namespace core_test {
+namespace webview_test {
 namespace {
 
 Json ok(Json v) { return Json{{"ok", true}, {"value", std::move(v)}}; }
@@ -201,4 +201,4 @@ TEST(CoreResources, ANewDocumentStartsEmptyWhileAShownMenuLivesOn) {
 }
 
 }  // namespace
-}  // namespace core_test
+}  // namespace webview_test

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "harness.h"
+#include "harness/core_run.h"
 #include "webapp/app_state.h"
 
-namespace core_test {
+namespace webview_test {
 namespace {
 
 GtkWindow* gtk_window_of(AppHandle& app, const std::string& label) {
@@ -270,4 +270,4 @@ TEST(CoreWindow, ListsMonitorsTogglesMaximizeAndRejectsClearly) {
 }
 
 }  // namespace
-}  // namespace core_test
+}  // namespace webview_test

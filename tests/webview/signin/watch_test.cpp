@@ -10,12 +10,12 @@
 #include <gtk/gtk.h>
 
 #include "../../unit/signin_lib/env_guard.h"
-#include "../webapp/harness.h"
+#include "harness/app_run.h"
 #include "net/clock.h"
 #include "signin/last_seen_signout.h"
 #include "signin/signin_setup.h"
 
-namespace webapp_test {
+namespace webview_test {
 namespace {
 
 using namespace std::chrono;
@@ -163,4 +163,4 @@ TEST(SignoutWatch, NothingWatchesWithTheSwitchOff) {
 }
 
 }  // namespace
-}  // namespace webapp_test
+}  // namespace webview_test

@@ -8,9 +8,10 @@
 #include <sstream>
 #include <thread>
 
-#include "harness.h"
+#include "harness/app_run.h"
+#include "harness/http_server.h"
 
-namespace webapp_test {
+namespace webview_test {
 namespace {
 
 std::string read_file(const std::string& path) {
@@ -68,4 +69,4 @@ TEST(BrowsingData, CookiesAreStoredUnderTheIdentifierAndClearedByClearAll) {
 }
 
 }  // namespace
-}  // namespace webapp_test
+}  // namespace webview_test

@@ -9,9 +9,9 @@
 #include <atomic>
 #include <thread>
 
-#include "harness.h"
+#include "harness/app_run.h"
 
-namespace webapp_test {
+namespace webview_test {
 namespace {
 
 using lx::webapp::WindowConfig;
@@ -288,4 +288,4 @@ TEST(PageEvents, EmitReachesListenersAndUnlistenStopsThem) {
 }
 
 }  // namespace
-}  // namespace webapp_test
+}  // namespace webview_test

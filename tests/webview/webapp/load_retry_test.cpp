@@ -10,10 +10,11 @@
 #include <mutex>
 #include <vector>
 
-#include "harness.h"
+#include "harness/app_run.h"
+#include "harness/http_server.h"
 #include "webapp/load_retry.h"
 
-namespace webapp_test {
+namespace webview_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -243,4 +244,4 @@ TEST(LoadRetry, TheNetworkComingBackRetriesAtOnce) {
 }
 
 }  // namespace
-}  // namespace webapp_test
+}  // namespace webview_test

@@ -7,9 +7,10 @@
 #include <atomic>
 #include <thread>
 
-#include "harness.h"
+#include "harness/app_run.h"
+#include "harness/http_server.h"
 
-namespace webapp_test {
+namespace webview_test {
 namespace {
 
 using lx::webapp::WindowConfig;
@@ -367,4 +368,4 @@ TEST(Windows, FailedSetupEndsRunWithItsError) {
 }
 
 }  // namespace
-}  // namespace webapp_test
+}  // namespace webview_test

@@ -11,11 +11,11 @@
 #include <set>
 #include <sstream>
 
-#include "harness.h"
+#include "shell_app.h"
 
 namespace {
 
-using namespace lxtest;
+using namespace webview_test;
 namespace fs = std::filesystem;
 
 std::string read_file(const fs::path& p) {

@@ -7,12 +7,12 @@
 
 #include <lumox/settings.h>
 
-#include "harness.h"
+#include "shell_app.h"
 #include "main/media_permissions.h"
 
 namespace {
 
-using namespace lxtest;
+using namespace webview_test;
 
 constexpr const char* kPanelPage = "https://app.lumox.example/app/task-league";
 constexpr const char* kNotOwnUpdate = "update: not the application's own page";

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "harness.h"
+#include "shell_app.h"
 
 namespace {
 
-using namespace lxtest;
+using namespace webview_test;
 
 std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p);

@@ -8,11 +8,11 @@
 
 #include <lumox/settings.h>
 
-#include "harness.h"
+#include "shell_app.h"
 
 namespace {
 
-using namespace lxtest;
+using namespace webview_test;
 
 constexpr std::string_view kAssetPrefix = "lumox-asset:";
 

@@ -1,21 +1,20 @@
 // Running a real application of the web-view layer inside a test: pages served from the asset
-// scheme, a grant table of local grants, a page-to-test report channel and a watchdog.
+// scheme, a grant table of local grants, a page-to-test report channel and a watchdog. The main
+// loop runs on the test's thread and the test acts from its callbacks.
 #pragma once
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "webapp/app.h"
 
-namespace webapp_test {
+namespace webview_test {
 
 using lx::webapp::AppHandle;
 using lx::webapp::Invoke;
-using lx::webapp::Json;
+using Json = nlohmann::json;
 
 // path ("/index.html") -> page text
 using Pages = std::map<std::string, std::string>;
@@ -68,28 +67,7 @@ struct Harness {
   int run(lx::webapp::BuiltinContext context);
 };
 
-// A small HTTP/1.1 server on 127.0.0.1 for pages from "elsewhere"; one response per connection.
-class TinyHttpServer {
- public:
-  struct Response {
-    std::string extra_headers;  // each ending in \r\n
-    std::string body;           // served as text/html
-    bool drop = false;          // close the connection without a reply instead
-  };
-  explicit TinyHttpServer(std::function<Response(const std::string& path)> respond);
-  ~TinyHttpServer();
-  int port() const { return port_; }
-  std::string url(const std::string& path) const;
-
- private:
-  void serve();
-  std::function<Response(const std::string&)> respond_;
-  int fd_ = -1, port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 // Calls `then` on the main loop once `pred` holds, checking every 20 ms (false after `limit_ms`).
 void poll_until(std::function<bool()> pred, std::function<void(bool)> then, int limit_ms = 5000);
 
-}  // namespace webapp_test
+}  // namespace webview_test

@@ -1,9 +1,9 @@
-#include "test_web_view.h"
+#include "harness/web_view.h"
 
 #include <filesystem>
 #include <system_error>
 
-namespace lxtest {
+namespace webview_test {
 
 namespace {
 // One context for the whole test process, its website data in a directory of its own that goes
@@ -156,4 +156,4 @@ std::optional<Json> TestWebView::run(const std::string& async_body, std::string*
   return slot->value;
 }
 
-}  // namespace lxtest
+}  // namespace webview_test

@@ -14,7 +14,7 @@
 
 #include "gobj/handles.h"
 
-namespace lxtest {
+namespace webview_test {
 
 using Json = nlohmann::json;
 using lx::gobj::GObjectPtr;
@@ -67,4 +67,4 @@ class TestWebView {
   bool load_finished_ = false;
 };
 
-}  // namespace lxtest
+}  // namespace webview_test

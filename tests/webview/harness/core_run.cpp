@@ -1,16 +1,16 @@
-#include "harness.h"
+#include "harness/core_run.h"
 
 #include <gtest/gtest.h>
 
 #include "config/generated_context.h"
 
-namespace core_test {
+namespace webview_test {
 
 namespace {
 
-std::string page(const std::string& script, bool finish) {
+std::string core_page(const std::string& script, bool finish) {
   std::string tail = finish ? ".then(done)" : "";
-  return "<!doctype html><html><head><meta charset=\"utf-8\"></head><body><script>" + std::string(kPageHelpers) +
+  return "<!doctype html><html><head><meta charset=\"utf-8\"></head><body><script>" + std::string(kCorePageHelpers) +
          "\n(async () => {\n" + script + "\n})().catch(e => report('page-error', {ok: false, error: String(e)}))" +
          tail + ";\n</script></body></html>";
 }
@@ -36,9 +36,9 @@ Json CoreRun::result(const std::string& name) const {
 }
 
 int CoreRun::run() {
-  webapp_test::Pages pages{{"/index.html", page(script, true)}};
-  for (const auto& w : extra) pages["/" + w.label + ".html"] = page(w.script, false);
-  auto context = lumox::build_generated_context(webapp_test::asset_table(pages));
+  Pages pages{{"/index.html", core_page(script, true)}};
+  for (const auto& w : extra) pages["/" + w.label + ".html"] = core_page(w.script, false);
+  auto context = lumox::build_generated_context(asset_table(pages));
   if (!context) {
     ADD_FAILURE() << "context: " << context.error();
     return -1;
@@ -60,7 +60,7 @@ int CoreRun::run() {
     if (after_setup) after_setup(app);
     return lx::ok_status();
   };
-  return webapp_test::run_with_watchdog(builder, std::move(context.value()), watchdog_seconds, setup, reports);
+  return run_with_watchdog(builder, std::move(context.value()), watchdog_seconds, setup, reports);
 }
 
-}  // namespace core_test
+}  // namespace webview_test

@@ -1,10 +1,6 @@
-#include "harness.h"
+#include "harness/app_run.h"
 
 #include <brotli/encode.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -13,7 +9,7 @@
 
 #include "webapp/acl.h"
 
-namespace webapp_test {
+namespace webview_test {
 
 namespace {
 // Compressed pages stay for the whole process: the table only points at them.
@@ -123,61 +119,6 @@ int Harness::run(lx::webapp::BuiltinContext context) {
   return run_with_watchdog(builder, std::move(context), watchdog_seconds, setup, reports, &run_error);
 }
 
-TinyHttpServer::TinyHttpServer(std::function<Response(const std::string& path)> respond)
-    : respond_(std::move(respond)) {
-  fd_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 16) != 0 ||
-      getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-    return;
-  port_ = ntohs(a.sin_port);
-  thread_ = std::thread([this] { serve(); });
-}
-
-TinyHttpServer::~TinyHttpServer() {
-  stop_ = true;
-  shutdown(fd_, SHUT_RDWR);
-  close(fd_);
-  if (thread_.joinable()) thread_.join();
-}
-
-std::string TinyHttpServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
-}
-
-// Each connection on its own thread: WebKit opens speculative connections that send nothing,
-// and a read on one must not hold up the next request. Reads give up after two seconds.
-void TinyHttpServer::serve() {
-  std::vector<std::thread> connections;
-  while (!stop_) {
-    int c = accept(fd_, nullptr, nullptr);
-    if (c < 0) break;
-    timeval limit{2, 0};
-    setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    connections.emplace_back([this, c] {
-      char buf[8192];
-      ssize_t n = read(c, buf, sizeof buf);
-      std::string request(buf, n > 0 ? size_t(n) : 0);
-      if (request.rfind("GET ", 0) == 0) {
-        std::string path = request.substr(4, request.find(' ', 4) - 4);
-        Response r = respond_(path);
-        if (r.drop) {
-          close(c);
-          return;
-        }
-        std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                               std::to_string(r.body.size()) + "\r\n" + r.extra_headers + "\r\n" + r.body;
-        (void)!write(c, response.data(), response.size());
-      }
-      close(c);
-    });
-  }
-  for (auto& t : connections) t.join();
-}
-
 void poll_until(std::function<bool()> pred, std::function<void(bool)> then, int limit_ms) {
   struct Poll {
     std::function<bool()> pred;
@@ -196,4 +137,4 @@ void poll_until(std::function<bool()> pred, std::function<void(bool)> then, int 
   }, p);
 }
 
-}  // namespace webapp_test
+}  // namespace webview_test

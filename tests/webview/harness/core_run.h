@@ -7,16 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "../webapp/harness.h"
+#include "harness/app_run.h"
 #include "webapp/app.h"
 
-namespace core_test {
-
-using lx::webapp::AppHandle;
-using lx::webapp::Json;
+namespace webview_test {
 
 // The page side. call() never throws: it gives {ok: true, value} or {ok: false, error}.
-inline constexpr const char* kPageHelpers = R"JS(
+inline constexpr const char* kCorePageHelpers = R"JS(
 const shell = window.__LX_SHELL__;
 const call = (cmd, args) => shell.core.invoke(cmd, args).then(v => ({ok: true, value: v}),
                                                               e => ({ok: false, error: e}));
@@ -52,6 +49,4 @@ struct CoreRun {
   Json result(const std::string& name) const;
 };
 
-using webapp_test::poll_until;
-
-}  // namespace core_test
+}  // namespace webview_test

@@ -1,52 +1,11 @@
-#include "harness.h"
+#include "harness/driven_run.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "config/generated_context.h"
-#include "main/commands.h"
-#include "main/download_policy.h"
-#include "main/download_slot.h"
-
-namespace lxtest {
-
-namespace {
-
-using lx::webapp::Invoke;
-using lx::webapp::Reply;
-
-// The window and update commands, run the way the shell runs them: the first two as tasks,
-// the rest inline on the main thread.
-bool test_invoke_handler(Invoke& call) {
-  struct Entry {
-    std::string_view name;
-    bool task;
-    Reply (*run)(Invoke&);
-  };
-  static constexpr Entry kCommands[] = {
-      {"lumox_window_ctl", true, lumox::lumox_window_ctl},
-      {"lumox_open_window", true, lumox::lumox_open_window},
-      {"lumox_open_app_window", false, lumox::lumox_open_app_window},
-      {"lumox_update_begin", false, lumox::lumox_update_begin},
-      {"lumox_update_chunk", false, lumox::lumox_update_chunk},
-      {"lumox_update_install", false, lumox::lumox_update_install},
-  };
-  for (const Entry& e : kCommands) {
-    if (e.name != call.command) continue;
-    if (e.task) {
-      auto run = e.run;
-      call.app().runtime().spawn([run, task_call = std::move(call)]() mutable { task_call.reply(run(task_call)); });
-    } else {
-      call.reply(e.run(call));
-    }
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
+namespace webview_test {
 
 lx::webapp::WindowConfig asset_window(std::string label) {
   lx::webapp::WindowConfig config;
@@ -57,21 +16,13 @@ lx::webapp::WindowConfig asset_window(std::string label) {
   return config;
 }
 
-int run_app(lx::webapp::WindowConfig main_window, std::function<void(AppHandle)> drive, RunOptions options) {
-  auto context = lumox::build_generated_context();
-  if (!context) {
-    ADD_FAILURE() << "context: " << context.error();
-    return -1;
-  }
+int run_driven(lx::webapp::Builder& builder, lx::webapp::BuiltinContext context, lx::webapp::WindowConfig main_window,
+               std::function<void(AppHandle&)> setup, std::function<void(AppHandle)> drive, RunOptions options) {
   std::thread driver;
   std::optional<AppHandle> handle;
-  lx::webapp::Builder builder;
-  builder.invoke_handler(test_invoke_handler)
-      .local_file_gate(lumox::image_file_gate)
-      .download_policy(lumox::shell_download_policy());
   builder.setup([&](AppHandle& app) -> lx::Status {
     handle = app;
-    app.manage<lumox::DownloadSlot>();
+    if (setup) setup(app);
     auto window = app.build_window(main_window);
     if (!window) return window.take_error();
     driver = std::thread([app, drive, options] {
@@ -80,7 +31,7 @@ int run_app(lx::webapp::WindowConfig main_window, std::function<void(AppHandle)>
     });
     return lx::ok_status();
   });
-  auto built = builder.build(std::move(*context));
+  auto built = builder.build(std::move(context));
   if (!built) {
     ADD_FAILURE() << "build: " << built.error();
     return -1;
@@ -234,4 +185,4 @@ std::optional<bool> is_active(const WindowHandle& window) {
   return on_native(window, [](GtkWindow* w, WebKitWebView*) { return bool(gtk_window_is_active(w)); });
 }
 
-}  // namespace lxtest
+}  // namespace webview_test

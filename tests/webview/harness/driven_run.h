@@ -1,5 +1,6 @@
 // Runs a real application of the web-view layer for tests: the main loop on the test's thread,
 // the test's steps on a driver thread that reaches pages and native windows through the loop.
+// (app_run.h is the other way round: the test acts from callbacks on the main loop.)
 #pragma once
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -18,7 +19,7 @@
 #include "sys/result.h"
 #include "webapp/app.h"
 
-namespace lxtest {
+namespace webview_test {
 
 using Json = nlohmann::json;
 using lx::webapp::AppHandle;
@@ -32,10 +33,11 @@ struct RunOptions {
   std::chrono::milliseconds limit = 60s;
 };
 
-// Builds an application with the window and update commands as its invoke handler and the
-// built-in context; its setup hook manages the download slot and builds `main_window`. `drive`
-// runs on its own thread. Gives the main loop's exit code.
-int run_app(lx::webapp::WindowConfig main_window, std::function<void(AppHandle)> drive, RunOptions options = {});
+// Builds the app from `builder` and `context`; its setup hook runs `setup` (when given), builds
+// `main_window` and starts `drive` on its own thread. Gives the main loop's exit code (-1 when
+// the app could not be built or start-up failed, both counted as test failures).
+int run_driven(lx::webapp::Builder& builder, lx::webapp::BuiltinContext context, lx::webapp::WindowConfig main_window,
+               std::function<void(AppHandle&)> setup, std::function<void(AppHandle)> drive, RunOptions options = {});
 
 // A window on the embedded start page (a local page).
 lx::webapp::WindowConfig asset_window(std::string label);
@@ -92,4 +94,4 @@ std::optional<bool> is_maximized(const WindowHandle& window);
 std::optional<bool> is_visible(const WindowHandle& window);
 std::optional<bool> is_active(const WindowHandle& window);
 
-}  // namespace lxtest
+}  // namespace webview_test
