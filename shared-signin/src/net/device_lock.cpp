@@ -180,7 +180,7 @@ lx::Result<std::optional<DeviceLock>> acquire_device_lock(const std::string& dir
   const std::string path = lx::sys::join_path(dir, kDeviceLockFile);
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    lx::sys::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    lx::sys::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (fd) {
       auto holder = std::make_unique<DeviceLock::Holder>();
       struct stat st {};

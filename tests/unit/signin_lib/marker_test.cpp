@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -52,6 +54,28 @@ TEST(SignedOutAtMarker, ReadsTheTable) {
 
 TEST(SignedOutAtMarker, MissingDirectoryReadsZero) {
   EXPECT_EQ(read_signed_out_at("/nonexistent/lx-marker-dir"), 0);
+}
+
+// Only a regular file is the marker: a link is not followed and a FIFO is not waited on (start-up
+// and the watch read the marker), and a directory that others could fill says nothing.
+TEST(SignedOutAtMarker, OnlyARegularFileInAnOwnDirectoryCounts) {
+  char tmpl[] = "/tmp/lx-marker-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::filesystem::path dir = tmpl;
+  const auto marker = dir / "signed-out-at";
+  std::ofstream(dir / "elsewhere") << "1700000000000\n";
+  std::filesystem::create_symlink(dir / "elsewhere", marker);
+  EXPECT_EQ(read_signed_out_at(dir.string()), 0) << "symlink";
+  std::filesystem::remove(marker);
+  ASSERT_EQ(mkfifo(marker.c_str(), 0600), 0);
+  EXPECT_EQ(read_signed_out_at(dir.string()), 0) << "fifo";
+  std::filesystem::remove(marker);
+
+  std::ofstream(marker) << "1700000000000\n";
+  EXPECT_EQ(read_signed_out_at(dir.string()), 1700000000000);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  EXPECT_EQ(read_signed_out_at(dir.string()), 0) << "a directory anyone may write to";
+  std::filesystem::remove_all(dir);
 }
 
 TEST(SignedOutAtMarker, WrittenTextReadsBack) {
