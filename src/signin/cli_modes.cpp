@@ -10,6 +10,7 @@
 #include "net/signin_context.h"
 #include "signin/cli_lines.h"
 #include "signin/sign_out_everywhere.h"
+#include "signin/signin_platform.h"
 
 namespace lumox {
 
@@ -46,7 +47,7 @@ namespace {
 
 void print_signin_state() {
   CliLine line = [] {
-    signin::SigninContext context = signin::make_signin_context();
+    signin::SigninContext context = make_signin_context();
     // No lock is held here: an unlock prompt may wait for the person.
     if (auto unlocked = signin::vault_unlock(context.vault); !unlocked) {
       signin::RecordLookup failed;
@@ -61,7 +62,7 @@ void print_signin_state() {
 
 void signout_from_command_line() {
   CliLine line = [] {
-    signin::SigninContext context = signin::make_signin_context();
+    signin::SigninContext context = make_signin_context();
     // Said as it is here; the flows only learn that the lock could not be taken.
     if (auto ready = signin::prepare_shared_dir(context.dir); !ready) return unusable_dir_line(context.dir, ready.error());
     return signout_line(sign_out_everywhere(context));

@@ -50,7 +50,7 @@ SigninOutcome<bool> sign_out_everywhere(signin::SigninContext& context) {
   if (lookup.kind == signin::RecordLookup::Kind::VaultError) return SignoutError::no_vault();
   const bool removed = lookup.found();
   // The platform's answer does not matter: the session ends here either way.
-  if (removed) signin::post_logout(context.client, lookup.record.refresh_token);
+  if (removed) signin::post_logout(context.client, context.platform_base_url, lookup.record.refresh_token);
 
   // Also when nothing valid was found, so that an entry that fails validation goes too.
   if (!signin::vault_delete(context.vault)) return SignoutError::no_vault();

@@ -2,9 +2,9 @@
 // dispatcher spawned them) and answer once their blocking job has ended.
 #include "signin/signin_commands.h"
 
-#include "net/signin_context.h"
 #include "signin/signin_command_bodies.h"
 #include "signin/signin_jobs.h"
+#include "signin/signin_platform.h"
 
 namespace lumox {
 
@@ -27,8 +27,8 @@ void store_command(Invoke call, bool own_page, const char* key, const ArgJob& jo
 }  // namespace
 
 Reply signin_state_command(Invoke&, bool own_page) {
-  // The context is made as the jobs make theirs; only its vault names are used here.
-  return signin_state_body(own_page, [] { return signin::make_signin_context().vault; });
+  // The vault names the jobs' contexts carry.
+  return signin_state_body(own_page, [] { return shell_vault_names(); });
 }
 
 void signin_mint_command(Invoke call, bool own_page) {

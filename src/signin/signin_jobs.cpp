@@ -6,6 +6,7 @@
 #include "net/vault.h"
 #include "signin/sign_out_everywhere.h"
 #include "signin/signin_log.h"
+#include "signin/signin_platform.h"
 #include "sys/text.h"
 
 namespace lumox {
@@ -30,7 +31,7 @@ bool blank(const std::string& text) {
 
 // Ticket -> client session -> stored record, under the lock the caller holds.
 SigninOutcome<bool> store_session_of(signin::SigninContext& context, const std::string& ticket) {
-  auto session = signin::exchange_ticket(context.client, ticket);
+  auto session = signin::exchange_ticket(context.client, context.platform_base_url, ticket);
   if (!session) return from_net(session.error());
   auto record = signin::new_shared_record(session->user_id, session->refresh_token);
   if (!record) return SignoutError::no_vault();
@@ -68,7 +69,7 @@ lx::Result<bool> run_signin_mint_in(signin::SigninContext& context, const std::s
   if (!blank(access)) {
     outcome = under_lock(context, [&]() -> SigninOutcome<bool> {
       // Sent exactly as the page gave it, untrimmed.
-      auto ticket = signin::mint_ticket(context.client, access);
+      auto ticket = signin::mint_ticket(context.client, context.platform_base_url, access);
       if (!ticket) return from_net(ticket.error());
       return store_session_of(context, ticket.value());
     });
@@ -92,17 +93,17 @@ lx::Result<bool> run_signin_forget_in(signin::SigninContext& context) {
 }
 
 lx::Result<bool> run_signin_mint(const std::string& access, const std::string& dir) {
-  signin::SigninContext context = signin::make_signin_context(dir);
+  signin::SigninContext context = make_signin_context(dir);
   return run_signin_mint_in(context, access);
 }
 
 lx::Result<bool> run_signin_adopt(const std::string& ticket, const std::string& dir) {
-  signin::SigninContext context = signin::make_signin_context(dir);
+  signin::SigninContext context = make_signin_context(dir);
   return run_signin_adopt_in(context, ticket);
 }
 
 lx::Result<bool> run_signin_forget(const std::string& dir) {
-  signin::SigninContext context = signin::make_signin_context(dir);
+  signin::SigninContext context = make_signin_context(dir);
   return run_signin_forget_in(context);
 }
 

@@ -5,6 +5,7 @@
 #include "net/signin_context.h"
 #include "net/switch.h"
 #include "signin/signin_log.h"
+#include "signin/signin_platform.h"
 #include "signin/signout_watch.h"
 #include "signin/start_exchange.h"
 
@@ -13,7 +14,7 @@ namespace lumox {
 PreparedStartExchange prepare_start_exchange(const std::string& start_address) {
   PreparedStartExchange job{start_address, std::nullopt, nullptr};
   if (signin::shared_signin_enabled()) {
-    job.context.emplace(signin::make_signin_context(signin::shared_signin_dir()));
+    job.context.emplace(make_signin_context(signin::shared_signin_dir()));
     job.bus = std::make_shared<lx::secret::SessionBusHold>();
   }
   return job;

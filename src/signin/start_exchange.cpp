@@ -37,7 +37,7 @@ std::variant<std::string, OwnSigninReason> exchange_under_lock(signin::SigninCon
   if (lookup.kind == signin::RecordLookup::Kind::VaultError) return OwnSigninReason::NoVault;
   if (!lookup.found()) return OwnSigninReason::NoRecord;
 
-  auto session = signin::refresh_session(context.client, lookup.record.refresh_token);
+  auto session = signin::refresh_session(context.client, context.platform_base_url, lookup.record.refresh_token);
   if (!session) {
     if (session.error() == NetErrorKind::Refused) {
       (void)signin::vault_delete(context.vault);
@@ -50,7 +50,7 @@ std::variant<std::string, OwnSigninReason> exchange_under_lock(signin::SigninCon
   if (!renewed) return OwnSigninReason::NoVault;
   if (!signin::vault_store(context.vault, signin::shared_record_json(*renewed))) return OwnSigninReason::NoVault;
 
-  auto ticket = signin::mint_ticket(context.client, session->token);
+  auto ticket = signin::mint_ticket(context.client, context.platform_base_url, session->token);
   if (!ticket) {
     if (ticket.error() == NetErrorKind::Refused) {
       (void)signin::vault_delete(context.vault);
@@ -58,7 +58,7 @@ std::variant<std::string, OwnSigninReason> exchange_under_lock(signin::SigninCon
     }
     return OwnSigninReason::Offline;
   }
-  return signin::handoff_url(ticket.value(), signin::normalize_next_path(start_address));
+  return signin::handoff_url(context.platform_base_url, ticket.value(), signin::normalize_next_path(start_address));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "net/platform_calls.h"
 
-#include <lumox/settings.h>
-
 #include <optional>
 
 namespace lumox::signin {
@@ -19,11 +17,11 @@ std::optional<std::string> compact(const Json& body) {
   }
 }
 
-NetResult<Json> call(lx::http::Client& client, std::string_view path, const Json& body,
+NetResult<Json> call(lx::http::Client& client, std::string_view base_url, std::string_view path, const Json& body,
                      const std::vector<lx::http::Header>& headers = {}) {
   auto text = compact(body);
   if (!text) return NetErrorKind::Unavailable;
-  std::string url = std::string(lumox::settings::platform_base_url) + std::string(path);
+  std::string url = std::string(base_url) + std::string(path);
   auto reply = client.post(url, *text, "application/json", headers);
   if (!reply) return NetErrorKind::Unavailable;
   return read_json_reply(*reply);
@@ -53,8 +51,9 @@ NetResult<Json> read_json_reply(const lx::http::Reply& reply) {
   }
 }
 
-NetResult<RefreshedSession> refresh_session(lx::http::Client& client, std::string_view refresh_token) {
-  auto reply = call(client, "/api/auth/refresh", Json{{"refreshToken", std::string(refresh_token)}});
+NetResult<RefreshedSession> refresh_session(lx::http::Client& client, std::string_view base_url,
+                                            std::string_view refresh_token) {
+  auto reply = call(client, base_url, "/api/auth/refresh", Json{{"refreshToken", std::string(refresh_token)}});
   if (!reply) return reply.error();
   const std::string* token = string_member(reply.value(), "token");
   const std::string* refresh = string_member(reply.value(), "refreshToken");
@@ -62,17 +61,17 @@ NetResult<RefreshedSession> refresh_session(lx::http::Client& client, std::strin
   return RefreshedSession{*token, *refresh};
 }
 
-NetResult<std::string> mint_ticket(lx::http::Client& client, std::string_view access_token) {
+NetResult<std::string> mint_ticket(lx::http::Client& client, std::string_view base_url, std::string_view access_token) {
   std::vector<lx::http::Header> headers = {{"Authorization", "Bearer " + std::string(access_token), true}};
-  auto reply = call(client, "/api/sso/ticket", Json{{"panel", "quon-desktop"}}, headers);
+  auto reply = call(client, base_url, "/api/sso/ticket", Json{{"panel", "quon-desktop"}}, headers);
   if (!reply) return reply.error();
   const std::string* ticket = string_member(reply.value(), "ticket");
   if (!ticket || ticket->size() < kTicketMinBytes || ticket->size() > kTicketMaxBytes) return NetErrorKind::BadReply;
   return *ticket;
 }
 
-NetResult<ClientSession> exchange_ticket(lx::http::Client& client, std::string_view ticket) {
-  auto reply = call(client, "/api/sso/client-session", Json{{"ticket", std::string(ticket)}});
+NetResult<ClientSession> exchange_ticket(lx::http::Client& client, std::string_view base_url, std::string_view ticket) {
+  auto reply = call(client, base_url, "/api/sso/client-session", Json{{"ticket", std::string(ticket)}});
   if (!reply) return reply.error();
   const Json& v = reply.value();
   const std::string* user_id = nullptr;
@@ -85,10 +84,10 @@ NetResult<ClientSession> exchange_ticket(lx::http::Client& client, std::string_v
   return ClientSession{*user_id, *token, *refresh};
 }
 
-void post_logout(lx::http::Client& client, std::string_view refresh_token) {
+void post_logout(lx::http::Client& client, std::string_view base_url, std::string_view refresh_token) {
   auto text = compact(Json{{"everywhere", true}, {"refreshToken", std::string(refresh_token)}});
   if (!text) return;
-  std::string url = std::string(lumox::settings::platform_base_url) + "/api/auth/logout";
+  std::string url = std::string(base_url) + "/api/auth/logout";
   (void)client.post(url, *text, "application/json");
 }
 

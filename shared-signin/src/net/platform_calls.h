@@ -51,8 +51,11 @@ struct ClientSession {
 // else BadReply.
 NetResult<nlohmann::json> read_json_reply(const lx::http::Reply& reply);
 
+// Each call goes to the platform's `base_url` (its web origin) joined with the call's path.
+
 // POST /api/auth/refresh {"refreshToken"}: needs string members `token` and `refreshToken`.
-NetResult<RefreshedSession> refresh_session(lx::http::Client& client, std::string_view refresh_token);
+NetResult<RefreshedSession> refresh_session(lx::http::Client& client, std::string_view base_url,
+                                            std::string_view refresh_token);
 // A ticket travels in the hand-off address the main window loads; one longer than this makes
 // an address no window would load.
 inline constexpr size_t kTicketMinBytes = 16;
@@ -60,11 +63,11 @@ inline constexpr size_t kTicketMaxBytes = 8 * 1024;
 
 // POST /api/sso/ticket {"panel":"quon-desktop"} with the bearer access token (sent as given):
 // needs a string `ticket` of 16 bytes to 8 KiB.
-NetResult<std::string> mint_ticket(lx::http::Client& client, std::string_view access_token);
+NetResult<std::string> mint_ticket(lx::http::Client& client, std::string_view base_url, std::string_view access_token);
 // POST /api/sso/client-session {"ticket"}: needs `user.id` (a non-empty string), `token` and
 // `refreshToken`.
-NetResult<ClientSession> exchange_ticket(lx::http::Client& client, std::string_view ticket);
+NetResult<ClientSession> exchange_ticket(lx::http::Client& client, std::string_view base_url, std::string_view ticket);
 // POST /api/auth/logout {"everywhere":true,"refreshToken"}; the outcome is ignored.
-void post_logout(lx::http::Client& client, std::string_view refresh_token);
+void post_logout(lx::http::Client& client, std::string_view base_url, std::string_view refresh_token);
 
 }  // namespace lumox::signin

@@ -1,14 +1,12 @@
 #include "net/signin_context.h"
 
 #include "net/http_client.h"
-#include "net/shared_dir.h"
 
 namespace lumox::signin {
 
-SigninContext make_signin_context(std::string dir) {
-  return SigninContext{std::move(dir), default_vault_names(), signin_http_client(), kLockWait};
+SigninContext make_signin_context(const PlatformValues& platform, std::string dir) {
+  return SigninContext{std::move(dir), vault_names(platform.vault_service), signin_http_client(), kLockWait,
+                       platform.base_url};
 }
-
-SigninContext make_signin_context() { return make_signin_context(shared_signin_dir()); }
 
 }  // namespace lumox::signin

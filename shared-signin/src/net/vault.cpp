@@ -1,10 +1,9 @@
 #include "net/vault.h"
 
-#include <lumox/settings.h>
 
 namespace lumox::signin {
 
-VaultNames default_vault_names() { return VaultNames{std::string(lumox::settings::vault_service_name), "shared"}; }
+VaultNames vault_names(std::string service) { return VaultNames{std::move(service), "shared"}; }
 
 lx::Result<VaultEntry> open_vault_entry(const VaultNames& names) {
   if (names.service.empty() || names.user.empty()) return lx::Error{"The vault entry needs a service and a user name"};

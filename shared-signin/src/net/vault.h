@@ -13,10 +13,11 @@ namespace lumox::signin {
 
 // The same in every shell of the platform, so that they all find the one item.
 struct VaultNames {
-  std::string service;  // vault_service_name
+  std::string service;  // the platform's vault service name
   std::string user;     // "shared"
 };
-VaultNames default_vault_names();
+// The names of the shared record under the platform's `service`.
+VaultNames vault_names(std::string service);
 
 // The fixed `application` attribute and label of the item.
 inline constexpr std::string_view kVaultApplication = "lumox-shared-signin";

@@ -1,7 +1,5 @@
 #include "url/handoff.h"
 
-#include <lumox/settings.h>
-
 #include "sys/text.h"
 
 namespace lumox::signin {
@@ -50,8 +48,8 @@ std::string normalize_next_path(std::string_view text) {
   return result;
 }
 
-std::string handoff_url(std::string_view ticket, std::string_view next_path) {
-  std::string url(lumox::settings::platform_base_url);
+std::string handoff_url(std::string_view base_url, std::string_view ticket, std::string_view next_path) {
+  std::string url(base_url);
   url += "/api/sso/session?ticket=";
   url += percent_encode_component(ticket);
   url += "&next=";

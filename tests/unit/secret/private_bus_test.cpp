@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <libsecret/secret.h>
+#include <lumox/settings.h>
 
 #include <chrono>
 #include <filesystem>
@@ -46,7 +47,7 @@ TEST(SecretServiceAbsent, EveryCallFailsWithATextAtOnce) {
   EXPECT_FALSE(del.ok());
 
   // The vault operations pass the failure on as a vault error, never as "no record".
-  auto names = lumox::signin::default_vault_names();
+  auto names = lumox::signin::vault_names(std::string(lumox::settings::vault_service_name));
   auto lookup = lumox::signin::read_shared_record(names);
   EXPECT_EQ(lookup.kind, lumox::signin::RecordLookup::Kind::VaultError);
   EXPECT_FALSE(lookup.error.empty());

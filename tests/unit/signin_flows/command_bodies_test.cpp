@@ -11,6 +11,7 @@
 #include "../signin_lib/env_guard.h"
 #include "signin/last_seen_signout.h"
 #include "signin/signin_command_bodies.h"
+#include "signin/signin_platform.h"
 #include "signin/signin_setup.h"
 #include "test_support.h"
 
@@ -92,7 +93,7 @@ TEST_F(Commands, StateFromAForeignPageOrSwitchedOff) {
   int reads = 0;
   auto names = [&] {
     ++reads;
-    return lumox::signin::default_vault_names();
+    return lumox::shell_vault_names();
   };
   EXPECT_EQ(show(lumox::signin_state_body(false, names)), "reject no");
   switch_off();

@@ -27,7 +27,7 @@ class NoVault : public ::testing::Test {
     ASSERT_TRUE(platform().ok()) << "the stand-in platform did not start";
     platform().reset();
     // Proves the premise: the vault really is out of reach here.
-    ASSERT_FALSE(lumox::signin::vault_read(lumox::signin::default_vault_names()).ok());
+    ASSERT_FALSE(lumox::signin::vault_read(lumox::shell_vault_names()).ok());
     lx_test::write_file(dir.file("signed-out-at"), "1000\n");
   }
   lumox::signin::SigninContext context() { return platform().context(dir.path()); }
@@ -73,7 +73,7 @@ TEST_F(NoVault, MintFailsBeforeCallingThePlatform) {
 }
 
 TEST_F(NoVault, StateReadsSignedOut) {
-  auto names = [] { return lumox::signin::default_vault_names(); };
+  auto names = [] { return lumox::shell_vault_names(); };
   EXPECT_EQ(lumox::signin_state_body(true, names).value().dump(), R"({"signed_in":false})");
 }
 

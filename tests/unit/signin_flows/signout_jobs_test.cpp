@@ -306,7 +306,7 @@ TEST_F(Flows, ForgetJob) {
 }
 
 TEST_F(Flows, StateReadsTheStoredRecord) {
-  auto names = [] { return lumox::signin::default_vault_names(); };
+  auto names = [] { return lumox::shell_vault_names(); };
   EXPECT_EQ(lumox::signin_state_body(true, names).value().dump(), R"({"signed_in":false})");
   lx_test::store_text(R"({"v":1,"user_id":"u1","refresh_token":"has a space in it"})");
   EXPECT_EQ(lumox::signin_state_body(true, names).value().dump(), R"({"signed_in":false})");

@@ -57,8 +57,9 @@ std::vector<std::string> StandInPlatform::connect_to() const {
 }
 
 lumox::signin::SigninContext StandInPlatform::context(const std::string& dir) const {
-  return lumox::signin::SigninContext{dir, lumox::signin::default_vault_names(),
-                                      lumox::signin::signin_http_client(connect_to()), lumox::signin::kLockWait};
+  return lumox::signin::SigninContext{dir, lumox::shell_vault_names(),
+                                      lumox::signin::signin_http_client(connect_to()), lumox::signin::kLockWait,
+                                      lumox::platform_values().base_url};
 }
 
 nlohmann::json StandInPlatform::control(const std::string& path, const nlohmann::json& body) const {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "net/signin_context.h"
+#include "signin/signin_platform.h"
 
 namespace lx_test {
 

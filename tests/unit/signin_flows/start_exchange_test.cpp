@@ -138,7 +138,8 @@ TEST_F(StartExchange, Outcomes) {
 
     if (!c.reason) {
       EXPECT_EQ(outcome.window_address,
-                lumox::signin::handoff_url(kTicket, "/app/task-league?standalone=1&sv=1.0.0.2&q=a%20b"));
+                lumox::signin::handoff_url(lumox::platform_values().base_url, kTicket,
+                                           "/app/task-league?standalone=1&sv=1.0.0.2&q=a%20b"));
       EXPECT_EQ(outcome.log_message(), "start: shared session → ticket hand-off");
       // The refresh sent the stored token; the ticket call the new access token.
       auto requests = platform().requests();

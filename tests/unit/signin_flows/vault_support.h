@@ -7,6 +7,7 @@
 
 #include "net/shared_record.h"
 #include "net/vault.h"
+#include "signin/signin_platform.h"
 
 namespace lx_test {
 
@@ -17,19 +18,19 @@ inline std::string record_text(const std::string& user_id, const std::string& to
 }
 
 inline void store_text(const std::string& text) {
-  auto stored = lumox::signin::vault_store(lumox::signin::default_vault_names(), text);
+  auto stored = lumox::signin::vault_store(lumox::shell_vault_names(), text);
   ASSERT_TRUE(stored.ok()) << "the test keyring is not usable: " << stored.error();
 }
 
 // The stored secret; nothing when there is no item.
 inline std::optional<std::string> stored_text() {
-  auto text = lumox::signin::vault_read(lumox::signin::default_vault_names());
+  auto text = lumox::signin::vault_read(lumox::shell_vault_names());
   EXPECT_TRUE(text.ok()) << "the test keyring is not readable";
   return text.ok() ? *text : std::nullopt;
 }
 
 inline void clear_vault() {
-  ASSERT_TRUE(lumox::signin::vault_delete(lumox::signin::default_vault_names()).ok());
+  ASSERT_TRUE(lumox::signin::vault_delete(lumox::shell_vault_names()).ok());
 }
 
 // A lock file of another shell that holds the lock now.

@@ -58,13 +58,13 @@ TEST(HandoffUrl, EncodesTicketAndPath) {
       {"a+b/c=", "/caf\xc3\xa9", "/api/sso/session?ticket=a%2Bb%2Fc%3D&next=%2Fcaf%C3%A9"},
       {"t", "/", "/api/sso/session?ticket=t&next=%2F"},
   };
-  for (const auto& c : cases) EXPECT_EQ(handoff_url(c.ticket, c.next), base + c.want_tail) << c.next;
+  for (const auto& c : cases) EXPECT_EQ(handoff_url(base, c.ticket, c.next), base + c.want_tail) << c.next;
 }
 
 TEST(HandoffUrl, NextComesFromTheStartAddress) {
   const std::string base(lumox::settings::platform_base_url);
   std::string start = base + "/app/task-league?standalone=1&sv=1.0.0.2";
-  EXPECT_EQ(handoff_url("T1", normalize_next_path(start)),
+  EXPECT_EQ(handoff_url(base, "T1", normalize_next_path(start)),
             base + "/api/sso/session?ticket=T1&next=%2Fapp%2Ftask-league%3Fstandalone%3D1%26sv%3D1.0.0.2");
 }
 

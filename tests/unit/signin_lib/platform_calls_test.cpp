@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include <lumox/settings.h>
+
 #include "clock_slack.h"
 #include "net/http_client.h"
 #include "net/platform_calls.h"
@@ -16,6 +18,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
+const std::string kBase(lumox::settings::platform_base_url);
 const std::string kRefresh = "Rt-0123456789abcdef";
 const std::string kAccess = "Acc.0123456789";
 const std::string kTicket16 = "T123456789abcdef";
@@ -71,13 +74,13 @@ TEST_F(PlatformCallsTest, FailureKindsForEveryCall) {
     for (const char* path : {"/api/auth/refresh", "/api/sso/ticket", "/api/sso/client-session"}) {
       ASSERT_TRUE(server_->script({{"path", path}, {"status", rc.status}, {"body", rc.body}}));
     }
-    auto refreshed = refresh_session(c, kRefresh);
+    auto refreshed = refresh_session(c, kBase, kRefresh);
     ASSERT_FALSE(refreshed.ok()) << rc.name;
     EXPECT_EQ(refreshed.error(), rc.want) << "refresh, " << rc.name;
-    auto ticket = mint_ticket(c, kAccess);
+    auto ticket = mint_ticket(c, kBase, kAccess);
     ASSERT_FALSE(ticket.ok()) << rc.name;
     EXPECT_EQ(ticket.error(), rc.want) << "ticket, " << rc.name;
-    auto session = exchange_ticket(c, kTicket16);
+    auto session = exchange_ticket(c, kBase, kTicket16);
     ASSERT_FALSE(session.ok()) << rc.name;
     EXPECT_EQ(session.error(), rc.want) << "exchange, " << rc.name;
   }
@@ -96,7 +99,7 @@ TEST_F(PlatformCallsTest, RefreshNeedsTwoStrings) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& cs = cases[i];
     ASSERT_TRUE(server_->script({{"path", "/api/auth/refresh"}, {"json", cs.reply}}));
-    auto r = refresh_session(c, kRefresh);
+    auto r = refresh_session(c, kBase, kRefresh);
     ASSERT_EQ(r.ok(), cs.ok) << "case " << i;
     if (!r.ok()) {
       EXPECT_EQ(r.error(), NetErrorKind::BadReply);
@@ -109,27 +112,27 @@ TEST_F(PlatformCallsTest, RefreshNeedsTwoStrings) {
 TEST_F(PlatformCallsTest, TicketOfSixteenBytesToEightKiB) {
   lx::http::Client c = client();
   ASSERT_TRUE(server_->script({{"path", "/api/sso/ticket"}, {"json", {{"ticket", kTicket16.substr(0, 15)}}}}));
-  auto short_one = mint_ticket(c, kAccess);
+  auto short_one = mint_ticket(c, kBase, kAccess);
   ASSERT_FALSE(short_one.ok());
   EXPECT_EQ(short_one.error(), NetErrorKind::BadReply);
 
   ASSERT_TRUE(server_->script({{"path", "/api/sso/ticket"}, {"json", {{"ticket", kTicket16}}}}));
-  auto ok = mint_ticket(c, kAccess);
+  auto ok = mint_ticket(c, kBase, kAccess);
   ASSERT_TRUE(ok.ok());
   EXPECT_TRUE(ok.value() == kTicket16);
 
   ASSERT_TRUE(server_->script({{"path", "/api/sso/ticket"}, {"json", {{"ticket", 1234567890123456789}}}}));
-  EXPECT_FALSE(mint_ticket(c, kAccess).ok());
+  EXPECT_FALSE(mint_ticket(c, kBase, kAccess).ok());
 
   // An address this long loads in no window: 8 KiB is the most a ticket may hold.
   const std::string longest(8 * 1024, 'T');
   ASSERT_TRUE(server_->script({{"path", "/api/sso/ticket"}, {"json", {{"ticket", longest}}}}));
-  auto at_cap = mint_ticket(c, kAccess);
+  auto at_cap = mint_ticket(c, kBase, kAccess);
   ASSERT_TRUE(at_cap.ok());
   EXPECT_EQ(at_cap->size(), longest.size());
   for (size_t size : {longest.size() + 1, size_t{4} * 1024 * 1024 - 64}) {
     ASSERT_TRUE(server_->script({{"path", "/api/sso/ticket"}, {"json", {{"ticket", std::string(size, 'T')}}}}));
-    auto too_long = mint_ticket(c, kAccess);
+    auto too_long = mint_ticket(c, kBase, kAccess);
     ASSERT_FALSE(too_long.ok()) << size;
     EXPECT_EQ(too_long.error(), NetErrorKind::BadReply) << size;
   }
@@ -149,7 +152,7 @@ TEST_F(PlatformCallsTest, ExchangeNeedsANonEmptyUserIdString) {
   };
   for (const auto& cs : cases) {
     ASSERT_TRUE(server_->script({{"path", "/api/sso/client-session"}, {"json", cs.reply}}));
-    auto r = exchange_ticket(c, kTicket16);
+    auto r = exchange_ticket(c, kBase, kTicket16);
     ASSERT_EQ(r.ok(), cs.ok) << cs.name;
     if (!r.ok()) {
       EXPECT_EQ(r.error(), NetErrorKind::BadReply) << cs.name;
@@ -169,13 +172,13 @@ TEST_F(PlatformCallsTest, RequestsAsTheServerSeesThem) {
     std::optional<std::string> authorization;
   };
   const Case cases[] = {
-      {"/api/auth/refresh", [&] { (void)refresh_session(c, kRefresh); }, R"({"refreshToken":")" + kRefresh + "\"}",
+      {"/api/auth/refresh", [&] { (void)refresh_session(c, kBase, kRefresh); }, R"({"refreshToken":")" + kRefresh + "\"}",
        std::nullopt},
-      {"/api/sso/ticket", [&] { (void)mint_ticket(c, " " + kAccess + " "); }, R"({"panel":"quon-desktop"})",
+      {"/api/sso/ticket", [&] { (void)mint_ticket(c, kBase, " " + kAccess + " "); }, R"({"panel":"quon-desktop"})",
        "Bearer  " + kAccess + " "},
-      {"/api/sso/client-session", [&] { (void)exchange_ticket(c, kTicket16); }, R"({"ticket":")" + kTicket16 + "\"}",
+      {"/api/sso/client-session", [&] { (void)exchange_ticket(c, kBase, kTicket16); }, R"({"ticket":")" + kTicket16 + "\"}",
        std::nullopt},
-      {"/api/auth/logout", [&] { post_logout(c, kRefresh); }, R"({"everywhere":true,"refreshToken":")" + kRefresh + "\"}",
+      {"/api/auth/logout", [&] { post_logout(c, kBase, kRefresh); }, R"({"everywhere":true,"refreshToken":")" + kRefresh + "\"}",
        std::nullopt},
   };
   for (const auto& cs : cases) {
@@ -196,7 +199,7 @@ TEST_F(PlatformCallsTest, RequestsAsTheServerSeesThem) {
 TEST_F(PlatformCallsTest, AccessTokenThatCannotFormAHeaderIsNotSent) {
   lx::http::Client c = client();
   for (std::string bad : {kAccess + "\n", kAccess + "\r\nX-Injected: 1", std::string("a\0b", 3), kAccess + "\x1b"}) {
-    auto r = mint_ticket(c, bad);
+    auto r = mint_ticket(c, kBase, bad);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), NetErrorKind::Unavailable);
   }
@@ -205,10 +208,10 @@ TEST_F(PlatformCallsTest, AccessTokenThatCannotFormAHeaderIsNotSent) {
 
 TEST_F(PlatformCallsTest, TextThatIsNotUtf8CannotBeSent) {
   lx::http::Client c = client();
-  auto r = refresh_session(c, "bad\xff" + kRefresh);
+  auto r = refresh_session(c, kBase, "bad\xff" + kRefresh);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), NetErrorKind::Unavailable);
-  post_logout(c, "bad\xff");
+  post_logout(c, kBase, "bad\xff");
   EXPECT_TRUE(server_->requests().empty());
 }
 
@@ -216,7 +219,7 @@ TEST_F(PlatformCallsTest, LogoutIgnoresEveryOutcome) {
   lx::http::Client c = client();
   for (int status : {401, 403, 500, 200}) {
     ASSERT_TRUE(server_->script({{"path", "/api/auth/logout"}, {"status", status}, {"body", "not json"}}));
-    post_logout(c, kRefresh);
+    post_logout(c, kBase, kRefresh);
   }
   EXPECT_EQ(server_->requests().size(), 4u);
 }
@@ -225,7 +228,7 @@ TEST_F(PlatformCallsTest, ReplyAfterNineSecondsIsUnavailableAfterEight) {
   ASSERT_TRUE(server_->script({{"path", "/api/auth/refresh"}, {"delay", 9}, {"json", {{"token", "a"}, {"refreshToken", "b"}}}}));
   lx::http::Client c = client();
   auto start = Clock::now();
-  auto r = refresh_session(c, kRefresh);
+  auto r = refresh_session(c, kBase, kRefresh);
   auto took = Clock::now() - start;
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), NetErrorKind::Unavailable);
@@ -237,7 +240,7 @@ TEST_F(PlatformCallsTest, BodyAfterNineSecondsIsABadReplyAfterEight) {
   ASSERT_TRUE(server_->script({{"path", "/api/sso/ticket"}, {"body_delay", 9}, {"json", {{"ticket", kTicket16}}}}));
   lx::http::Client c = client();
   auto start = Clock::now();
-  auto r = mint_ticket(c, kAccess);
+  auto r = mint_ticket(c, kBase, kAccess);
   auto took = Clock::now() - start;
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), NetErrorKind::BadReply);
@@ -248,13 +251,13 @@ TEST_F(PlatformCallsTest, BodyAfterNineSecondsIsABadReplyAfterEight) {
 TEST_F(PlatformCallsTest, TrustedRootsComeFromSslCertFile) {
   unsetenv("SSL_CERT_FILE");
   lx::http::Client untrusting = client();
-  auto refused = refresh_session(untrusting, kRefresh);
+  auto refused = refresh_session(untrusting, kBase, kRefresh);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), NetErrorKind::Unavailable);
 
   setenv("SSL_CERT_FILE", server_->ca_file().c_str(), 1);
   lx::http::Client trusting = client();
-  EXPECT_TRUE(refresh_session(trusting, kRefresh).ok());
+  EXPECT_TRUE(refresh_session(trusting, kBase, kRefresh).ok());
   EXPECT_EQ(server_->requests().size(), 1u);
 }
 
@@ -266,13 +269,13 @@ TEST_F(PlatformCallsTest, FallbackClientWhenTheFirstCannotBeMade) {
   EXPECT_EQ(c.options().total_limit, std::chrono::milliseconds(30s));
   EXPECT_FALSE(c.options().connect_limit);
   EXPECT_FALSE(c.options().user_agent);
-  ASSERT_TRUE(refresh_session(c, kRefresh).ok());
+  ASSERT_TRUE(refresh_session(c, kBase, kRefresh).ok());
   json r = only_request();
   EXPECT_EQ(lx_test::header_of(r, "User-Agent"), std::nullopt);
 }
 
 TEST_F(PlatformCallsTest, SigninContextDefaults) {
-  SigninContext ctx = make_signin_context("/some/dir");
+  SigninContext ctx = make_signin_context({kBase, std::string(lumox::settings::vault_service_name)}, "/some/dir");
   EXPECT_EQ(ctx.dir, "/some/dir");
   EXPECT_EQ(ctx.vault.user, "shared");
   EXPECT_EQ(ctx.lock_wait, 3s);
@@ -284,10 +287,10 @@ TEST_F(PlatformCallsTest, SigninContextDefaults) {
 
 TEST(PlatformCalls, RefusedConnectionIsUnavailable) {
   lx::http::Client c = signin_http_client({"app.lumox.example:443:127.0.0.1:1"});
-  auto r = refresh_session(c, kRefresh);
+  auto r = refresh_session(c, kBase, kRefresh);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), NetErrorKind::Unavailable);
-  post_logout(c, kRefresh);  // returns all the same
+  post_logout(c, kBase, kRefresh);  // returns all the same
 }
 
 TEST(PlatformCalls, ReadJsonReplyOrder) {

@@ -21,7 +21,7 @@ VaultNames test_names(const std::string& test) {
 }
 
 TEST(Vault, DefaultNames) {
-  auto names = default_vault_names();
+  auto names = vault_names(std::string(lumox::settings::vault_service_name));
   EXPECT_EQ(names.service, lumox::settings::vault_service_name);
   EXPECT_EQ(names.user, "shared");
   auto entry = open_vault_entry(names);
