@@ -21,6 +21,9 @@ using IoErrorHandler = int (*)(void* display);
 using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
 
 [[noreturn]] int on_display_lost(void*) {
+  // GDK's own handler would have said so before ending the process.
+  static constexpr char kLine[] = "lost the connection to the X display\n";
+  (void)!::write(STDERR_FILENO, kLine, sizeof kLine - 1);
   wait_for_exchange();
   _exit(1);  // as GDK ends it: nothing more can be said to the X server
 }
