@@ -284,7 +284,11 @@ def process_tree(root):
 
 
 def shells_running(marker):
-    """Pids of shell processes whose command line holds marker (e.g. a second process's address)."""
+    """Pids of shell processes whose command line holds marker (e.g. a second process's address).
+
+    Only processes of this scenario's own network namespace count: the same scenario may run at
+    the same moment in another sandbox (X11 and Wayland variants), and its shells are not ours."""
+    own_net = os.readlink("/proc/self/ns/net")
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -292,6 +296,8 @@ def shells_running(marker):
         try:
             with open("/proc/%s/cmdline" % entry, "rb") as f:
                 argv = f.read().split(b"\0")
+            if os.readlink("/proc/%s/ns/net" % entry) != own_net:
+                continue
         except OSError:
             continue
         if argv and os.path.basename(argv[0].decode(errors="replace")) == os.path.basename(binary()) \
