@@ -1,5 +1,8 @@
 #include "signin/start_exchange.h"
 
+#include <future>
+#include <system_error>
+
 #include "net/device_lock.h"
 #include "net/platform_calls.h"
 #include "net/shared_record.h"
@@ -48,9 +51,20 @@ std::variant<std::string, OwnSigninReason> exchange_under_lock(signin::SigninCon
 
   auto renewed = signin::new_shared_record(lookup.record.user_id, session->refresh_token);
   if (!renewed) return OwnSigninReason::NoVault;
-  if (!signin::vault_store(context.vault, signin::shared_record_json(*renewed))) return OwnSigninReason::NoVault;
 
+  // The renewed record goes to the Secret Service while the ticket is minted: the two wait on
+  // different services and neither needs what the other gives. The outcome is read as if they
+  // ran one after the other: a failed store wins (any ticket goes unused), and a refused
+  // ticket deletes the record only once the store is done.
+  const std::string json = signin::shared_record_json(*renewed);
+  std::future<bool> stored;
+  try {
+    stored = std::async(std::launch::async, [&context, &json] { return signin::vault_store(context.vault, json).ok(); });
+  } catch (const std::system_error&) {
+    if (!signin::vault_store(context.vault, json)) return OwnSigninReason::NoVault;
+  }
   auto ticket = signin::mint_ticket(context.client, context.platform_base_url, session->token);
+  if (stored.valid() && !stored.get()) return OwnSigninReason::NoVault;
   if (!ticket) {
     if (ticket.error() == NetErrorKind::Refused) {
       (void)signin::vault_delete(context.vault);
