@@ -151,6 +151,9 @@ struct Client::State {
   SlistPtr connect_to;
   char error_buffer[CURL_ERROR_SIZE] = {};
 
+  // Makes the libcurl handles on first use.
+  Status prepare();
+
   // The settings every request shares; re-applied after each reset of the handle.
   CURLcode apply_common() {
     CURL* h = easy.get();
@@ -193,19 +196,32 @@ Client::~Client() = default;
 
 const ClientOptions& Client::options() const { return state_->options; }
 
+// libcurl (and with it OpenSSL, its configuration and trusted roots) is set up on the first
+// request: a start-up that finds nothing to ask the platform never pays for it.
 Result<Client> Client::make(const ClientOptions& options) {
-  if (CURLcode g = global_init(); g != CURLE_OK) return Error{curl_text(g, nullptr)};
   if (options.user_agent && !is_valid_header_value(*options.user_agent)) return Error{"invalid User-Agent value"};
-
   auto state = std::make_unique<State>();
   state->options = options;
-  state->easy.reset(curl_easy_init());
-  state->multi.reset(curl_multi_init());
-  if (!state->easy || !state->multi) return Error{"the HTTP client could not be created"};
-  for (const auto& entry : options.connect_to)
-    if (!append(state->connect_to, entry)) return Error{"out of memory"};
-  if (CURLcode rc = state->apply_common(); rc != CURLE_OK) return Error{curl_text(rc, nullptr)};
   return Client(std::move(state));
+}
+
+Status Client::State::prepare() {
+  if (easy) return ok_status();
+  if (CURLcode g = global_init(); g != CURLE_OK) return Error{curl_text(g, nullptr)};
+  EasyPtr e(curl_easy_init());
+  MultiPtr m(curl_multi_init());
+  if (!e || !m) return Error{"the HTTP client could not be created"};
+  SlistPtr list;
+  for (const auto& entry : options.connect_to)
+    if (!append(list, entry)) return Error{"out of memory"};
+  easy = std::move(e);
+  multi = std::move(m);
+  connect_to = std::move(list);
+  if (CURLcode rc = apply_common(); rc != CURLE_OK) {
+    easy.reset();
+    return Error{curl_text(rc, nullptr)};
+  }
+  return ok_status();
 }
 
 Client Client::unusable(std::string reason) {
@@ -218,6 +234,7 @@ Result<Reply> Client::post(std::string_view url, std::string_view body, std::str
                            const std::vector<Header>& headers) {
   State& s = *state_;
   if (s.unusable) return Error{*s.unusable};
+  if (auto ready = s.prepare(); !ready) return ready.take_error();
 
   SlistPtr header_list;
   bool listed = append(header_list, "Content-Type: " + std::string(content_type)) &&
