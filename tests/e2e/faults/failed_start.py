@@ -13,9 +13,28 @@ from lxe2e import (Shell, check, read_record, record_json, requests, reset, scri
 lock = os.path.join(shared_dir(), "device.lock")
 
 
+def display_taken(n):
+    """Whether an X server holds display n. The servers this scenario kills leave their lock and
+    socket behind; a lock naming a process that is gone is stale, and X servers take it over."""
+    try:
+        with open("/tmp/.X%d-lock" % n) as f:
+            pid = int(f.read().strip())
+    except FileNotFoundError:
+        return os.path.exists("/tmp/.X11-unix/X%d" % n)
+    except (OSError, ValueError):
+        return True
+    try:
+        os.kill(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+
+
 def free_display():
     for n in range(190, 260):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
+        if not display_taken(n):
             return n
     raise RuntimeError("no free display number")
 
