@@ -24,6 +24,9 @@ _ctx = ssl.create_default_context(cafile=os.environ.get("LX_TEST_CA"))
 
 def fail(message):
     print("FAIL: " + message, file=sys.stderr)
+    # What the shells said tells why; a shell outside a `with` would take it along otherwise.
+    for shell in Shell.started:
+        shell.tell_stderr()
     sys.exit(1)
 
 
@@ -200,8 +203,11 @@ def sha256_file(path):
 class Shell:
     """One running shell process; its output goes to files that the test can read."""
 
+    started = []  # every shell of this scenario, for the failure report
+
     def __init__(self, *args, env=None, name="shell"):
         self.name = name
+        self.told = False
         base = os.environ.get("LX_TEST_ENV_DIR", "/tmp")
         self.out_path = os.path.join(base, name + ".out")
         self.err_path = os.path.join(base, name + ".err")
@@ -213,6 +219,7 @@ class Shell:
         self.exited_at = None
         self._waiter = threading.Thread(target=self._watch_exit, daemon=True)
         self._waiter.start()
+        Shell.started.append(self)
 
     def _watch_exit(self):
         self.proc.wait()
@@ -256,10 +263,18 @@ class Shell:
     def __enter__(self):
         return self
 
+    def tell_stderr(self):
+        """Writes this shell's standard error to the test's, once."""
+        if not self.told:
+            self.told = True
+            code = self.proc.poll()
+            state = "still running" if code is None else "exit status %d" % code
+            sys.stderr.write("--- %s stderr (%s) ---\n%s\n" % (self.name, state, self.stderr()))
+
     def __exit__(self, *exc):
         self.stop()
         if exc[0] is not None:
-            sys.stderr.write("--- %s stderr ---\n%s\n" % (self.name, self.stderr()))
+            self.tell_stderr()
 
 
 def process_tree(root):
