@@ -6,6 +6,7 @@ endpoints), starts the real shell binary, and reads what the test panel reported
 import hashlib
 import json
 import os
+import shutil
 import signal
 import ssl
 import subprocess
@@ -27,6 +28,11 @@ def fail(message):
     # What the shells said tells why; a shell outside a `with` would take it along otherwise.
     for shell in Shell.started:
         shell.tell_stderr()
+    # A shell that hangs shows where, when a debugger is at hand.
+    if shutil.which("gdb"):
+        for shell in Shell.started:
+            if shell.proc.poll() is None:
+                shell.tell_stacks()
     sys.exit(1)
 
 
@@ -270,6 +276,16 @@ class Shell:
             code = self.proc.poll()
             state = "still running" if code is None else "exit status %d" % code
             sys.stderr.write("--- %s stderr (%s) ---\n%s\n" % (self.name, state, self.stderr()))
+
+    def tell_stacks(self):
+        """Writes where each thread of this shell's process is, from gdb."""
+        try:
+            r = subprocess.run(["gdb", "-p", str(self.pid), "-batch", "-ex", "set print frame-arguments none",
+                                "-ex", "thread apply all bt 16"], capture_output=True, text=True, timeout=60)
+            out = r.stdout
+        except (OSError, subprocess.TimeoutExpired) as e:
+            out = "gdb failed: %s" % e
+        sys.stderr.write("--- %s threads ---\n%s\n" % (self.name, out))
 
     def __exit__(self, *exc):
         self.stop()
