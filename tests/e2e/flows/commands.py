@@ -5,8 +5,9 @@ texts: argument errors, own-page refusals (a sub-host page in `main`), ACL refus
 The panel is loaded four times; each load runs the next step:
   1. the commands and their failures, the opened window and the second process, then a visit to
      the sub-host page and the foreign page, which send the window back to the panel;
-  2. sign out everywhere, after which this shell's own watch reloads the start address;
-  3. sign out here, which loads the built-in panel address;
+  2. sign out everywhere, after which this shell's own watch reloads the start address (the
+     replies race that reload);
+  3. the state there, then sign out here, which loads the built-in panel address;
   4. the installer download, after which the shell exits.
 """
 import json
@@ -148,6 +149,9 @@ STEP_FORGET = r"""
 (async function () {
   var r = {};
   r.state = await lxCall('lumox_signin_state');
+  await lxReport('forget-called', {results: {state: r.state}});
+  // The watch reloads this page within its interval of the sign-out, maybe before these
+  // replies: they are reported when they get through.
   r.forget = await lxCall('lumox_signin_forget');
   r.state_after = await lxCall('lumox_signin_state');
   lxReport('forget', {results: r});
@@ -156,7 +160,8 @@ STEP_FORGET = r"""
 
 STEP_FORGET_HERE = r"""
 (async function () {
-  await lxReport('forget-here-called');
+  // The page the watch loaded after the sign-out everywhere.
+  await lxReport('forget-here-called', {state: await lxCall('lumox_signin_state')});
   // The reply races the reload that the command asks for; it is reported when it gets through.
   lxReport('forget-here', {results: {forget_here: await lxCall('lumox_signin_forget_here')}});
 })();
@@ -279,22 +284,23 @@ with Shell(env={"LANG": "en_US.UTF-8", "LC_ALL": ""}, name="commands") as shell:
     check(read_record() is not None, "a refused forget removed the record")
 
     # Back on the panel: sign out everywhere; this shell's watch then reloads the start address.
-    forget_report = wait_report("forget")[0]
-    forget = forget_report["results"]
-    check(forget["state"] == {"ok": True, "value": {"signed_in": True}}, "forget state: %r" % forget)
-    check(forget["forget"] == {"ok": True, "value": True}, "forget: %r" % forget)
-    check(forget["state_after"] == {"ok": True, "value": {"signed_in": False}}, "after forget: %r" % forget)
+    called = wait_report("forget-called")[0]
+    check(called["results"]["state"] == {"ok": True, "value": {"signed_in": True}}, "forget state: %r" % called)
+    # The step's own boot came before its sign-out; one after it is the watch's reload.
+    wait_for("the panel loaded again after the sign-out",
+             lambda: [b for b in reports("boot") if b["t"] > called["t"]], timeout=20)
+    check("[lumox-signin] signed out elsewhere: clearing this app's cookies and showing the sign-in wall"
+          in shell.stderr(), "the watch did not act on the sign-out")
+    here_called = wait_report("forget-here-called")[0]
+    check(here_called["state"] == {"ok": True, "value": {"signed_in": False}}, "after forget: %r" % here_called)
+    for forget in (f["results"] for f in reports("forget")):
+        check(forget["forget"] == {"ok": True, "value": True}, "forget: %r" % forget)
+        check(forget["state_after"] == {"ok": True, "value": {"signed_in": False}}, "after forget: %r" % forget)
     check(read_record() is None, "the record is still stored after sign-out")
     logout = [json.loads(r["body"]) for r in requests("/api/auth/logout")]
     check(len(logout) == 1 and logout[0]["everywhere"] is True and logout[0]["refreshToken"],
           "logout calls: %r" % logout)
-    # The step's own boot came before its sign-out; one after it is the watch's reload.
-    wait_for("the panel loaded again after the sign-out",
-             lambda: [b for b in reports("boot") if b["t"] > forget_report["t"]], timeout=10)
-    check("[lumox-signin] signed out elsewhere: clearing this app's cookies and showing the sign-in wall"
-          in shell.stderr(), "the watch did not act on the sign-out")
 
-    wait_report("forget-here-called")
     install = wait_report("install")[0]["result"]
     for here in reports("forget-here"):
         check(here["results"]["forget_here"] == {"ok": True, "value": False}, "forget here: %r" % here)
