@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -20,6 +21,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using lx::webapp::detail::RetrySchedule;
 using std::chrono::milliseconds;
+
+// How long a wait for loads may take before it counts as failed: the first one starts the web
+// and network processes, which a loaded machine makes slow. The waits end as soon as they hold.
+constexpr int kLoadLimitMs = 30000;
 
 // A server whose path `failing` drops its first `drops` requests, and which records when each
 // request of each path came.
@@ -125,6 +130,30 @@ bool spin_until(const std::function<bool()>& pred, int limit_ms) {
 }
 void spin_for(int ms) { spin_until([] { return false; }, ms); }
 
+// The view's top-level navigations in the order it decided them (a retry is one, WebKit's error
+// page is none), by address.
+struct Navigations {
+  explicit Navigations(WebKitWebView* view) {
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  }
+  size_t count(const std::string& uri, size_t from = 0) const {
+    return size_t(std::count(uris.begin() + long(std::min(from, uris.size())), uris.end(), uri));
+  }
+  std::vector<std::string> uris;
+
+ private:
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      static_cast<Navigations*>(data)->uris.emplace_back(
+          webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    }
+    return FALSE;
+  }
+};
+
 bool view_finished_loading(WebKitWebView* view) { return !webkit_web_view_is_loading(view); }
 
 TEST(LoadRetry, ScheduleDoublesFromTheFirstWaitUpToTheLongest) {
@@ -172,6 +201,7 @@ TEST(LoadRetry, NetworkErrorsAreTheUnreachableAndTheDropped) {
 TEST(LoadRetry, AWindowReachesItsPageAfterTheFirstLoadFailed) {
   DroppingServer remote("/panel", 1, "<title>reached</title><p>here</p>");
   Harness h;
+  h.watchdog_seconds = 45;  // beyond the wait below
   bool reached = false;
   h.setup = [&](AppHandle& app) -> lx::Status {
     lx::webapp::WindowConfig c;
@@ -185,7 +215,7 @@ TEST(LoadRetry, AWindowReachesItsPageAfterTheFirstLoadFailed) {
                  [&, app](bool ok) {
                    reached = ok;
                    (void)app.exit(0);
-                 }, 10000);
+                 }, kLoadLimitMs);
     });
     return lx::ok_status();
   };
@@ -198,7 +228,7 @@ TEST(LoadRetry, WaitsDoubleBetweenFailuresAndStopAtSuccess) {
   DroppingServer remote("/p", 3);
   RetryView v({milliseconds(150), milliseconds(400)});
   webkit_web_view_load_uri(v.view, remote.server.url("/p").c_str());
-  ASSERT_TRUE(spin_until([&] { return remote.count("/p") == 4 && view_finished_loading(v.view); }, 10000))
+  ASSERT_TRUE(spin_until([&] { return remote.count("/p") == 4 && view_finished_loading(v.view); }, kLoadLimitMs))
       << remote.count("/p") << " requests";
   spin_for(1200);  // several of the longest waits: no retry after the success
   auto t = remote.times("/p");
@@ -213,15 +243,22 @@ TEST(LoadRetry, WaitsDoubleBetweenFailuresAndStopAtSuccess) {
 TEST(LoadRetry, AnotherNavigationEndsTheRetries) {
   DroppingServer remote("/gone", -1);
   RetryView v({milliseconds(300), milliseconds(300)});
-  webkit_web_view_load_uri(v.view, remote.server.url("/gone").c_str());
+  Navigations navigations(v.view);
+  const std::string gone = remote.server.url("/gone"), other = remote.server.url("/other");
+  webkit_web_view_load_uri(v.view, gone.c_str());
   // A navigation between a failure and its error page loses to the error page: wait for it.
-  ASSERT_TRUE(spin_until([&] { return remote.count("/gone") >= 2 && view_finished_loading(v.view); }, 5000));
+  ASSERT_TRUE(
+      spin_until([&] { return remote.count("/gone") >= 2 && view_finished_loading(v.view); }, kLoadLimitMs));
   spin_for(50);
-  webkit_web_view_load_uri(v.view, remote.server.url("/other").c_str());
-  ASSERT_TRUE(spin_until([&] { return remote.count("/other") == 1 && view_finished_loading(v.view); }, 5000));
-  size_t before = remote.count("/gone");
-  spin_for(1000);
-  EXPECT_EQ(remote.count("/gone"), before) << "retried after another navigation";
+  // A retry may have started meanwhile on a slow machine; the navigation ends that one too.
+  const size_t decided_before = navigations.uris.size();
+  webkit_web_view_load_uri(v.view, other.c_str());
+  ASSERT_TRUE(
+      spin_until([&] { return remote.count("/other") == 1 && view_finished_loading(v.view); }, kLoadLimitMs));
+  spin_for(1000);  // several of the retry waits
+  // Counted at the view: a request the navigation cancelled may reach the server late.
+  EXPECT_EQ(navigations.count(gone, decided_before), 0u) << "retried after another navigation";
+  EXPECT_LE(remote.count("/gone"), navigations.count(gone)) << "requests beyond the view's navigations";
 }
 
 // With waits far longer than the test, only the network monitor can bring the retry.
@@ -234,12 +271,12 @@ TEST(LoadRetry, TheNetworkComingBackRetriesAtOnce) {
   DroppingServer remote("/p", 1);
   RetryView v({std::chrono::hours(1), std::chrono::hours(1)});
   webkit_web_view_load_uri(v.view, remote.server.url("/p").c_str());
-  ASSERT_TRUE(spin_until([&] { return remote.count("/p") == 1 && view_finished_loading(v.view); }, 5000));
+  ASSERT_TRUE(spin_until([&] { return remote.count("/p") == 1 && view_finished_loading(v.view); }, kLoadLimitMs));
   spin_for(300);
   EXPECT_EQ(remote.count("/p"), 1u);
 
   set_network_available(TEST_MONITOR(monitor), true);
-  EXPECT_TRUE(spin_until([&] { return remote.count("/p") == 2 && view_finished_loading(v.view); }, 5000))
+  EXPECT_TRUE(spin_until([&] { return remote.count("/p") == 2 && view_finished_loading(v.view); }, kLoadLimitMs))
       << "no retry when the network came back";
 }
 
