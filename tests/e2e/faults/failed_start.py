@@ -4,6 +4,7 @@ because the X server goes away while the refresh call waits. The exchange runs o
 from the start; the process ends only when it is done, so the device lock is released and the
 record holds the refresh token the platform rotated to (the old one it will refuse from now on)."""
 import os
+import socket
 import subprocess
 import time
 
@@ -14,13 +15,13 @@ lock = os.path.join(shared_dir(), "device.lock")
 
 
 def display_taken(n):
-    """Whether an X server holds display n. The servers this scenario kills leave their lock and
-    socket behind; a lock naming a process that is gone is stale, and X servers take it over."""
+    """Whether an X server holds display n. A server that was killed leaves its lock and socket
+    behind: a lock naming a process that is gone is stale, and so is a socket nobody answers."""
     try:
         with open("/tmp/.X%d-lock" % n) as f:
             pid = int(f.read().strip())
     except FileNotFoundError:
-        return os.path.exists("/tmp/.X11-unix/X%d" % n)
+        return socket_answers("/tmp/.X11-unix/X%d" % n)
     except (OSError, ValueError):
         return True
     try:
@@ -30,6 +31,48 @@ def display_taken(n):
         return False
     except PermissionError:
         return True
+
+
+def socket_answers(path):
+    if not os.path.exists(path):
+        return False
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        s.settimeout(2)
+        try:
+            s.connect(path)
+            return True
+        except (ConnectionRefusedError, FileNotFoundError):
+            return False
+        except OSError:
+            return True
+
+
+def start_xvfb():
+    """A private X server on a display it picks itself (-displayfd), so that a scenario running at
+    the same moment elsewhere can never be handed the same number."""
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(w,))
+    os.close(w)
+    with os.fdopen(r) as f:
+        number = f.readline().strip()
+    check(number.isdigit(), "Xvfb gave no display number")
+    return xvfb, int(number)
+
+
+def forget_display(xvfb, n):
+    """Removes the lock and socket that the killed server left, when they are still its own."""
+    try:
+        with open("/tmp/.X%d-lock" % n) as f:
+            if int(f.read().strip()) != xvfb.pid:
+                return
+    except (OSError, ValueError):
+        return
+    for path in ("/tmp/.X11-unix/X%d" % n, "/tmp/.X%d-lock" % n):
+        try:
+            os.unlink(path)
+        except OSError:
+            pass
 
 
 def free_display():
@@ -71,12 +114,8 @@ status, err = trade_in("nodisplay", "rotated-refresh-token-nodisplay",
 check(status == 101 and "error while running lumox desktop shell" in err, "no display: %r %s" % (status, err))
 
 # A display that goes away during start.
-n = free_display()
-xvfb = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+xvfb, n = start_xvfb()
 try:
-    wait_for("Xvfb :%d" % n, lambda: os.path.exists("/tmp/.X11-unix/X%d" % n), timeout=10)
-
     def kill_display():
         xvfb.kill()
         xvfb.wait()
@@ -89,4 +128,5 @@ finally:
     if xvfb.poll() is None:
         xvfb.kill()
         xvfb.wait()
+    forget_display(xvfb, n)
 print("ok")
