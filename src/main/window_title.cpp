@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
+#include "shared-signin/url/locale.h"
 #include "sys/env.h"
 #include "sys/text.h"
-#include "url/locale.h"
 
 namespace lumox {
 

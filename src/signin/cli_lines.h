@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "net/vault.h"
+#include "shared-signin/net/vault.h"
 #include "signin/signout_error.h"
 
 namespace lumox {

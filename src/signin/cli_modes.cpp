@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "net/shared_dir.h"
-#include "net/signin_context.h"
+#include "shared-signin/net/shared_dir.h"
+#include "shared-signin/net/signin_context.h"
 #include "signin/cli_lines.h"
 #include "signin/sign_out_everywhere.h"
 #include "signin/signin_platform.h"

@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <limits>
 
-#include "net/clock.h"
-#include "net/device_lock.h"
-#include "net/platform_calls.h"
-#include "net/shared_dir.h"
-#include "net/signout_marker.h"
-#include "net/vault.h"
+#include "shared-signin/net/clock.h"
+#include "shared-signin/net/device_lock.h"
+#include "shared-signin/net/platform_calls.h"
+#include "shared-signin/net/shared_dir.h"
+#include "shared-signin/net/signout_marker.h"
+#include "shared-signin/net/vault.h"
 #include "sys/fs.h"
 
 namespace lumox {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/signin_context.h"
+#include "shared-signin/net/signin_context.h"
 #include "signin/signout_error.h"
 
 namespace lumox {

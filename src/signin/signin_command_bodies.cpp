@@ -2,10 +2,10 @@
 
 #include <lumox/settings.h>
 
-#include "net/shared_dir.h"
-#include "net/signin_context.h"
-#include "net/signout_marker.h"
-#include "net/switch.h"
+#include "shared-signin/net/shared_dir.h"
+#include "shared-signin/net/signin_context.h"
+#include "shared-signin/net/signout_marker.h"
+#include "shared-signin/net/switch.h"
 #include "signin/last_seen_signout.h"
 #include "signin/signin_log.h"
 #include "url/url.h"

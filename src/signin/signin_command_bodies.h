@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "net/vault.h"
+#include "shared-signin/net/vault.h"
 #include "signin/page_view.h"
 #include "tasks/runtime.h"
 #include "webapp/app.h"

@@ -1,9 +1,9 @@
 #include "signin/signin_jobs.h"
 
-#include "net/device_lock.h"
-#include "net/platform_calls.h"
-#include "net/shared_record.h"
-#include "net/vault.h"
+#include "shared-signin/net/device_lock.h"
+#include "shared-signin/net/platform_calls.h"
+#include "shared-signin/net/shared_record.h"
+#include "shared-signin/net/vault.h"
 #include "signin/sign_out_everywhere.h"
 #include "signin/signin_log.h"
 #include "signin/signin_platform.h"

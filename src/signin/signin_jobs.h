@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "net/signin_context.h"
+#include "shared-signin/net/signin_context.h"
 #include "sys/result.h"
 
 namespace lumox {

@@ -2,7 +2,7 @@
 
 #include <lumox/settings.h>
 
-#include "net/shared_dir.h"
+#include "shared-signin/net/shared_dir.h"
 
 namespace lumox {
 

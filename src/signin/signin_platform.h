@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "net/signin_context.h"
-#include "net/vault.h"
+#include "shared-signin/net/signin_context.h"
+#include "shared-signin/net/vault.h"
 
 namespace lumox {
 

@@ -1,9 +1,9 @@
 // Where the shared sign-in meets the setup hook: the start exchange and the sign-out watch.
 #include "signin/signin_setup.h"
 
-#include "net/shared_dir.h"
-#include "net/signin_context.h"
-#include "net/switch.h"
+#include "shared-signin/net/shared_dir.h"
+#include "shared-signin/net/signin_context.h"
+#include "shared-signin/net/switch.h"
 #include "signin/signin_log.h"
 #include "signin/signin_platform.h"
 #include "signin/signout_watch.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "net/signin_context.h"
 #include "secret/session_bus.h"
+#include "shared-signin/net/signin_context.h"
 
 #include "webapp/app.h"
 

@@ -3,8 +3,8 @@
 #include <system_error>
 #include <thread>
 
-#include "net/shared_dir.h"
-#include "net/signout_marker.h"
+#include "shared-signin/net/shared_dir.h"
+#include "shared-signin/net/signout_marker.h"
 #include "signin/last_seen_signout.h"
 #include "signin/signin_log.h"
 #include "url/url.h"

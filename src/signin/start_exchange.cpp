@@ -3,13 +3,13 @@
 #include <future>
 #include <system_error>
 
-#include "net/device_lock.h"
-#include "net/platform_calls.h"
-#include "net/shared_record.h"
-#include "net/signout_marker.h"
-#include "net/vault.h"
+#include "shared-signin/net/device_lock.h"
+#include "shared-signin/net/platform_calls.h"
+#include "shared-signin/net/shared_record.h"
+#include "shared-signin/net/signout_marker.h"
+#include "shared-signin/net/vault.h"
+#include "shared-signin/url/handoff.h"
 #include "signin/last_seen_signout.h"
-#include "url/handoff.h"
 
 namespace lumox {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/signin_context.h"
+#include "shared-signin/net/signin_context.h"
 
 namespace lumox {
 

@@ -1,4 +1,4 @@
-#include "net/clock.h"
+#include "shared-signin/net/clock.h"
 
 #include <ctime>
 

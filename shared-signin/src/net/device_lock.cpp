@@ -1,4 +1,4 @@
-#include "net/device_lock.h"
+#include "shared-signin/net/device_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <system_error>
 #include <thread>
 
-#include "net/shared_dir.h"
+#include "shared-signin/net/shared_dir.h"
 #include "sys/fs.h"
 #include "sys/os_error.h"
 

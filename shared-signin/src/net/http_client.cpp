@@ -1,4 +1,4 @@
-#include "net/http_client.h"
+#include "shared-signin/net/http_client.h"
 
 namespace lumox::signin {
 

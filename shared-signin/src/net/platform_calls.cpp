@@ -1,4 +1,4 @@
-#include "net/platform_calls.h"
+#include "shared-signin/net/platform_calls.h"
 
 #include <optional>
 

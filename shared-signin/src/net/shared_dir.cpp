@@ -1,4 +1,4 @@
-#include "net/shared_dir.h"
+#include "shared-signin/net/shared_dir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
-#include "net/shared_record.h"
+#include "shared-signin/net/shared_record.h"
 
 #include <nlohmann/json.hpp>
 
 #include <set>
 
-#include "net/clock.h"
+#include "shared-signin/net/clock.h"
 
 namespace lumox::signin {
 

@@ -1,6 +1,6 @@
-#include "net/signin_context.h"
+#include "shared-signin/net/signin_context.h"
 
-#include "net/http_client.h"
+#include "shared-signin/net/http_client.h"
 
 namespace lumox::signin {
 

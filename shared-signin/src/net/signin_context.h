@@ -5,7 +5,7 @@
 #include <string>
 
 #include "http/client.h"
-#include "net/vault.h"
+#include "shared-signin/net/vault.h"
 
 namespace lumox::signin {
 

@@ -1,4 +1,4 @@
-#include "net/signout_marker.h"
+#include "shared-signin/net/signout_marker.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "net/shared_dir.h"
+#include "shared-signin/net/shared_dir.h"
 #include "sys/fs.h"
 #include "sys/text.h"
 

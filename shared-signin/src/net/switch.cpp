@@ -1,4 +1,4 @@
-#include "net/switch.h"
+#include "shared-signin/net/switch.h"
 
 #include "sys/env.h"
 #include "sys/text.h"

@@ -1,4 +1,4 @@
-#include "net/vault.h"
+#include "shared-signin/net/vault.h"
 
 
 namespace lumox::signin {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "net/shared_record.h"
 #include "secret/secret_store.h"
+#include "shared-signin/net/shared_record.h"
 #include "sys/result.h"
 
 namespace lumox::signin {

@@ -1,4 +1,4 @@
-#include "url/handoff.h"
+#include "shared-signin/url/handoff.h"
 
 #include "sys/text.h"
 

@@ -1,4 +1,4 @@
-#include "url/locale.h"
+#include "shared-signin/url/locale.h"
 
 #include <array>
 #include <string>

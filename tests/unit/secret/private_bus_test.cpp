@@ -12,9 +12,9 @@
 #include <string>
 
 #include "clock_slack.h"
-#include "net/vault.h"
 #include "private_bus.h"
 #include "secret/secret_store.h"
+#include "shared-signin/net/vault.h"
 #include "sys/spawn.h"
 
 namespace {

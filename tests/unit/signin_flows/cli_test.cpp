@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "net/signout_marker.h"
+#include "shared-signin/net/signout_marker.h"
 #include "test_support.h"
 #include "vault_support.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "net/signout_marker.h"
+#include "shared-signin/net/signout_marker.h"
 #include "signin/cli_lines.h"
 #include "signin/sign_out_everywhere.h"
 #include "signin/signin_log.h"

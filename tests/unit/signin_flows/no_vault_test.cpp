@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "net/signout_marker.h"
+#include "shared-signin/net/signout_marker.h"
 #include "signin/last_seen_signout.h"
 #include "signin/sign_out_everywhere.h"
 #include "signin/signin_command_bodies.h"

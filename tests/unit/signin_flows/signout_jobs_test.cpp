@@ -6,8 +6,8 @@
 #include <limits>
 #include <thread>
 
-#include "net/clock.h"
-#include "net/signout_marker.h"
+#include "shared-signin/net/clock.h"
+#include "shared-signin/net/signout_marker.h"
 #include "signin/sign_out_everywhere.h"
 #include "signin/signin_command_bodies.h"
 #include "signin/signin_jobs.h"

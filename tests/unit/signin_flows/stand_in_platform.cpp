@@ -8,8 +8,8 @@
 #include <fstream>
 #include <thread>
 
-#include "net/http_client.h"
-#include "net/vault.h"
+#include "shared-signin/net/http_client.h"
+#include "shared-signin/net/vault.h"
 #include "sys/spawn.h"
 
 namespace lx_test {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "net/signin_context.h"
+#include "shared-signin/net/signin_context.h"
 #include "signin/signin_platform.h"
 
 namespace lx_test {

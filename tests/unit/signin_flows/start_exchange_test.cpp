@@ -4,13 +4,13 @@
 #include <filesystem>
 
 #include "../signin_lib/env_guard.h"
-#include "net/clock.h"
+#include "shared-signin/net/clock.h"
+#include "shared-signin/url/handoff.h"
 #include "signin/last_seen_signout.h"
 #include "signin/signin_setup.h"
 #include "signin/start_exchange.h"
 #include "stand_in_platform.h"
 #include "test_support.h"
-#include "url/handoff.h"
 #include "vault_support.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "net/shared_record.h"
-#include "net/vault.h"
+#include "shared-signin/net/shared_record.h"
+#include "shared-signin/net/vault.h"
 #include "signin/signin_platform.h"
 
 namespace lx_test {

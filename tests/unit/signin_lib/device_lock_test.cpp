@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "clock_slack.h"
-#include "net/device_lock.h"
-#include "net/shared_dir.h"
+#include "shared-signin/net/device_lock.h"
+#include "shared-signin/net/shared_dir.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <lumox/settings.h>
 
-#include "url/handoff.h"
-#include "url/locale.h"
+#include "shared-signin/url/handoff.h"
+#include "shared-signin/url/locale.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "net/signout_marker.h"
+#include "shared-signin/net/signout_marker.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <lumox/settings.h>
 
 #include "clock_slack.h"
-#include "net/http_client.h"
-#include "net/platform_calls.h"
-#include "net/signin_context.h"
 #include "platform_server_fixture.h"
+#include "shared-signin/net/http_client.h"
+#include "shared-signin/net/platform_calls.h"
+#include "shared-signin/net/signin_context.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "net/clock.h"
-#include "net/shared_record.h"
+#include "shared-signin/net/clock.h"
+#include "shared-signin/net/shared_record.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "net/shared_dir.h"
-#include "net/switch.h"
 #include "env_guard.h"
+#include "shared-signin/net/shared_dir.h"
+#include "shared-signin/net/switch.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../secret/keyring_probe.h"
-#include "net/vault.h"
+#include "shared-signin/net/vault.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "../../unit/signin_lib/env_guard.h"
 #include "harness/app_run.h"
-#include "net/clock.h"
+#include "shared-signin/net/clock.h"
 #include "signin/last_seen_signout.h"
 #include "signin/signin_setup.h"
 
