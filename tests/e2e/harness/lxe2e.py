@@ -278,14 +278,17 @@ class Shell:
             sys.stderr.write("--- %s stderr (%s) ---\n%s\n" % (self.name, state, self.stderr()))
 
     def tell_stacks(self):
-        """Writes where each thread of this shell's process is, from gdb."""
-        try:
-            r = subprocess.run(["gdb", "-p", str(self.pid), "-batch", "-ex", "set print frame-arguments none",
-                                "-ex", "thread apply all bt 16"], capture_output=True, text=True, timeout=60)
-            out = r.stdout
-        except (OSError, subprocess.TimeoutExpired) as e:
-            out = "gdb failed: %s" % e
-        sys.stderr.write("--- %s threads ---\n%s\n" % (self.name, out))
+        """Writes where each thread of this shell's process is, and of the shells it started, from gdb."""
+        for pid in self.tree():
+            try:
+                if os.path.basename(os.readlink("/proc/%d/exe" % pid)) != os.path.basename(binary()):
+                    continue
+                r = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "set print frame-arguments none",
+                                    "-ex", "thread apply all bt 16"], capture_output=True, text=True, timeout=60)
+                out = "\n".join(l for l in r.stdout.splitlines() if not l.startswith(("[New LWP", "[Thread debugging")))
+            except (OSError, subprocess.TimeoutExpired) as e:
+                out = "gdb failed: %s" % e
+            sys.stderr.write("--- %s threads (pid %d) ---\n%s\n" % (self.name, pid, out))
 
     def __exit__(self, *exc):
         self.stop()
