@@ -1,5 +1,6 @@
 #include "main/shell_main.h"
 
+#include <gio/gio.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -84,6 +85,11 @@ void shell_main(int argc, char** argv) {
   launch.start_address = choose_start_address(args);
   args.clear();
   launch.title = window_title_for_locale();
+  // GLib's type system deadlocks when one thread registers a type with interfaces while another
+  // initialises a class that needs it: on Wayland gtk_init makes a D-Bus proxy just as the
+  // exchange opens the Secret Service, a D-Bus proxy too. Both D-Bus types are registered first.
+  g_type_ensure(G_TYPE_DBUS_CONNECTION);
+  g_type_ensure(G_TYPE_DBUS_PROXY);
   // The exchange blocks on the device lock, the Secret Service and the platform; it needs
   // nothing of GTK or WebKit, so it runs while they start instead of after them. GTK changes the
   // environment as it starts, so what the exchange needs of it is read here, first.
