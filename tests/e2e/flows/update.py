@@ -26,6 +26,7 @@ scenario(r"""
   }
   await lxSleep(200);  // events travel separately from replies
   r.events = events;
+  r.install_sent = Date.now();
   r.install = await lxCall('lumox_update_install');
   r.install_at = Date.now();
   lxReport('update', r);
@@ -43,10 +44,13 @@ with Shell(env={"LUMOX_SHARED_SIGNIN": "0"}, name="update") as shell:
     check(r["events"] == want, "progress events:\n%r\nwant\n%r" % (r["events"], want))
     check(r["install"] == {"ok": True, "value": path}, "install: %r" % r["install"])
     check(shell.wait(10) == 0, "the shell did not exit with status 0")
-    delay = shell.exited_at - r["install_at"] / 1000.0
-    # About 0.9 s; the page learns of the reply a little after the shell sent it, and a loaded
-    # machine stretches both ends.
-    check(0.6 <= delay <= 3.0, "the shell exited %.2f s after the install reply" % delay)
+    # About 0.9 s after the shell started the installer, which it does before the reply leaves:
+    # at least 0.9 s (less the clock's slack) after the call went out, and a loaded machine
+    # stretches the other end.
+    since_call = shell.exited_at - r["install_sent"] / 1000.0
+    since_reply = shell.exited_at - r["install_at"] / 1000.0
+    check(since_call >= 0.88 and since_reply <= 3.0,
+          "the shell exited %.2f s after the install call, %.2f s after its reply" % (since_call, since_reply))
     check(tool_runs("xdg-open") == [[path]], "xdg-open runs: %r" % tool_runs("xdg-open"))
     with open(path, "rb") as f:
         check(f.read() == bytes((i * 7) & 255 for i in range(TOTAL)), "the installer's bytes differ")
