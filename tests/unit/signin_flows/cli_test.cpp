@@ -154,7 +154,9 @@ TEST_F(CommandLine, SignOutRefusesAPlantedFallbackDirectory) {
     lx_test::write_file(victim, "keep me\n");
     std::filesystem::create_symlink(victim, planted + "/signed-out-at");
     ASSERT_EQ(chmod(planted.c_str(), c.mode), 0);
-    if (c.other_owner) ASSERT_EQ(lchown(planted.c_str(), 4242, 4242), 0);
+    if (c.other_owner) {
+      ASSERT_EQ(lchown(planted.c_str(), 4242, 4242), 0);
+    }
     lx_test::store_text(kOld);
     ShellRun run = run_shell({"lumox-task-league", "--lumox-signout"},
                              {{"LUMOX_SIGNIN_DIR", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
