@@ -17,7 +17,8 @@ lx::Result<VaultEntry> open_vault_entry(const VaultNames& names) {
   return entry;
 }
 
-lx::Status vault_unlock(const VaultNames& names) {
+// Every record is kept in the default collection, whatever its names.
+lx::Status vault_unlock(const VaultNames& /*names*/) {
   return lx::secret::unlock_default_collection(kUnlockWait);
 }
 
