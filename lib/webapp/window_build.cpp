@@ -53,6 +53,9 @@ void on_destroy(GtkWidget*, gpointer data) {
   w->window = nullptr;
   w->view = nullptr;
   w->layout = nullptr;
+  // The last handle on this state may be dropped on any thread (a task's call holds one), and
+  // WebKit's objects must be let go here, on the main thread.
+  w->content.reset();
   {
     std::lock_guard lock(w->uri_mutex);
     w->view_gone = true;

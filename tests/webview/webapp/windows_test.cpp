@@ -213,6 +213,41 @@ TEST(Windows, OperationsWorkFromAnotherThreadAndExitGivesRunsCode) {
   EXPECT_EQ(label_error, "a window with label `w-1` already exists");
 }
 
+// The last handle on a closed window may be dropped on any thread; WebKit's objects of the
+// window are still let go on the main thread.
+TEST(Windows, AClosedWindowsWebObjectsAreFreedOnTheMainThread) {
+  Harness h;
+  std::atomic<bool> loaded{false};
+  std::atomic<int> freed_on{0};  // 1: the main thread, 2: another one
+  std::thread worker;
+  h.on_done = [&](AppHandle&) { loaded = true; };
+  h.setup = [&](AppHandle& app) -> lx::Status {
+    auto kept = app.build_window(asset_window("main"));
+    if (!kept) return kept.take_error();
+    auto w = app.build_window(asset_window("second"));
+    if (!w) return w.take_error();
+    w->with_native([&](void*, void* view) {
+      g_object_weak_ref(
+          G_OBJECT(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view))),
+          [](gpointer data, GObject*) { static_cast<std::atomic<int>*>(data)->store(lx::webapp::on_main_thread() ? 1 : 2); },
+          &freed_on);
+    });
+    worker = std::thread([&, w = std::optional<WindowHandle>(*w), app]() mutable {
+      while (!loaded) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_TRUE(w->close().ok());
+      for (int i = 0; i < 500 && w->alive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_FALSE(w->alive());
+      w.reset();
+      for (int i = 0; i < 500 && !freed_on; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(app.exit(0).ok());
+    });
+    return lx::ok_status();
+  };
+  EXPECT_EQ(h.run(make_context({{"/index.html", page("await done();")}}, local_grants(kCommands))), 0);
+  worker.join();
+  EXPECT_EQ(freed_on.load(), 1);
+}
+
 // A window whose first address comes later waits on an empty page; the address it is then
 // given becomes its first page, with no way back to the empty one.
 TEST(Windows, APendingWindowWaitsOnAnEmptyPageThatLeavesNoBackEntry) {
