@@ -6,7 +6,7 @@ seconds=${1:-120}
 jobs=${2:-4}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-wpt="$root/../shared/testdata/wpt"
+wpt="$root/tests/unit/url/wpt"
 out=${LX_FUZZ_DIR:-/tmp/lx-url-fuzz}
 cxx=${CXX_FUZZ:-clang++-14}
 mkdir -p "$out/corpus"

@@ -201,9 +201,8 @@ Outcome run_case(const json& c, std::string& why) {
 const std::set<std::string> kKnownFailures = {};
 
 TEST(UrlPatternWpt, PatternTestData) {
-  if (!test::wpt_available("urlpatterntestdata.json")) GTEST_SKIP() << "no web-platform-tests data at " LX_WPT_DIR;
   const json data = test::load_wpt("urlpatterntestdata.json");
-  ASSERT_TRUE(data.is_array());
+  ASSERT_TRUE(data.is_array()) << "no readable table at " << test::wpt_path("urlpatterntestdata.json");
   int cases = 0, passed = 0, refused = 0;
   for (const auto& c : data) {
     if (!c.is_object()) continue;

@@ -56,9 +56,8 @@ std::string escaped(const std::string& s) {
 }
 
 TEST(UrlWpt, UrlTestData) {
-  if (!test::wpt_available("urltestdata.json")) GTEST_SKIP() << "no web-platform-tests data at " LX_WPT_DIR;
   const json data = test::load_wpt("urltestdata.json");
-  ASSERT_TRUE(data.is_array());
+  ASSERT_TRUE(data.is_array()) << "no readable table at " << test::wpt_path("urltestdata.json");
   int cases = 0, passed = 0;
   for (const auto& c : data) {
     if (!c.is_object()) continue;
@@ -80,9 +79,8 @@ TEST(UrlWpt, UrlTestData) {
 }
 
 TEST(UrlWpt, ToAscii) {
-  if (!test::wpt_available("toascii.json")) GTEST_SKIP() << "no web-platform-tests data at " LX_WPT_DIR;
   const json data = test::load_wpt("toascii.json");
-  ASSERT_TRUE(data.is_array());
+  ASSERT_TRUE(data.is_array()) << "no readable table at " << test::wpt_path("toascii.json");
   int cases = 0, passed = 0;
   for (const auto& c : data) {
     if (!c.is_object()) continue;

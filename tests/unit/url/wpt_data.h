@@ -1,4 +1,4 @@
-// Reads the web-platform-tests tables from the shared test data directory.
+// Reads the web-platform-tests tables kept beside the URL tests.
 #pragma once
 #include <fstream>
 #include <sstream>
@@ -49,13 +49,13 @@ inline std::string replace_lone_surrogates(const std::string& text) {
   return out;
 }
 
-// The data lives outside the project; a checkout without it skips these tests.
-inline bool wpt_available(const std::string& name) {
-  return std::ifstream(std::string(LX_WPT_DIR) + "/" + name).good();
-}
+// The path a table is read from, for the failure that names a missing one.
+inline std::string wpt_path(const std::string& name) { return std::string(LX_WPT_DIR) + "/" + name; }
 
+// A missing or unreadable table comes back as a discarded value, which the tests fail on.
 inline nlohmann::json load_wpt(const std::string& name) {
-  std::ifstream in(std::string(LX_WPT_DIR) + "/" + name);
+  std::ifstream in(wpt_path(name));
+  if (!in) return nlohmann::json(nlohmann::json::value_t::discarded);
   std::stringstream ss;
   ss << in.rdbuf();
   return nlohmann::json::parse(replace_lone_surrogates(ss.str()), nullptr, false);
