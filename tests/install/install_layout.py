@@ -1,5 +1,7 @@
-"""`cmake --install` into a fresh prefix: the binary in bin/, the desktop entry named by the
-application identifier, and each bundle icon in the hicolor theme under the size it really has."""
+"""`cmake --install` into a fresh prefix: the binary in bin/, its manual page, the desktop entry
+named by the application identifier, each bundle icon in the hicolor theme under the size it
+really has, and the package's copyright and changelog."""
+import gzip
 import os
 import struct
 import subprocess
@@ -33,7 +35,7 @@ with tempfile.TemporaryDirectory() as prefix:
     with open(entry, encoding="utf-8") as f:
         lines = f.read().splitlines()
     for want in ("Name=Task League", "Name[fa]=لیگ کارها", "Icon=" + identifier, "StartupNotify=true",
-                 "Exec=lumox-task-league"):
+                 "Exec=lumox-task-league %u"):
         if want not in lines:
             fail("the desktop entry lacks %r" % want)
     icons = os.path.join(prefix, "share", "icons", "hicolor")
@@ -45,4 +47,13 @@ with tempfile.TemporaryDirectory() as prefix:
         w, h = png_size(icon)
         if "%dx%d" % (w, h) != size:
             fail("%s is %dx%d" % (icon, w, h))
+    manual = os.path.join(prefix, "share", "man", "man1", "lumox-task-league.1.gz")
+    with gzip.open(manual, "rt", encoding="utf-8") as f:
+        text = f.read()
+    for switch in ("lumox-signin-state", "lumox-signout"):
+        if switch not in text:
+            fail("the manual page does not name --%s" % switch)
+    docs = os.path.join(prefix, "share", "doc", "lumox-task-league")
+    if sorted(os.listdir(docs)) != ["changelog.gz", "copyright"]:
+        fail("package documents: %r" % sorted(os.listdir(docs)))
 print("ok")
