@@ -143,9 +143,8 @@ bool MenuNode::contains(const MenuNode* other) const {
 }
 
 Json MenuNode::describe(ResourceTable& table) {
-  // A page may have closed the id of an item that a menu still holds; the item answers again
-  // under the same id rather than under a new one.
-  if (!table.get(rid)) table.restore(rid, shared_from_this());
+  // Ids are never reused, so a node still under its id is under it in this table.
+  if (table.get(rid).get() != this) rid = table.add(shared_from_this());
   return Json{{"rid", rid}, {"kind", std::string(kind())}, {"id", id}};
 }
 

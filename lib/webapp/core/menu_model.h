@@ -60,7 +60,7 @@ class MenuNode : public Resource, public std::enable_shared_from_this<MenuNode> 
   bool holds_items() const { return menu_kind == MenuKind::Menu || menu_kind == MenuKind::Submenu; }
   // True when `other` is this node or lies anywhere below it.
   bool contains(const MenuNode* other) const;
-  // {rid, kind, id}; puts the node back into the page's table if the page had closed its id.
+  // {rid, kind, id}; a node whose id the page closed gets a new one, as a closed id stays unknown.
   Json describe(ResourceTable& table);
   // The first node below this one (depth first) with the id.
   std::shared_ptr<MenuNode> find(std::string_view item_id) const;

@@ -20,12 +20,6 @@ ResourceId ResourceTable::add(std::shared_ptr<Resource> resource) {
   return id;
 }
 
-void ResourceTable::restore(ResourceId id, std::shared_ptr<Resource> resource) {
-  std::lock_guard lock(mutex_);
-  if (closed_.erase(id) == 0) return;
-  items_.try_emplace(id, std::move(resource));
-}
-
 std::shared_ptr<Resource> ResourceTable::get(ResourceId id) const {
   std::lock_guard lock(mutex_);
   auto it = items_.find(id);
@@ -39,7 +33,6 @@ bool ResourceTable::close(ResourceId id) {
   if (it == items_.end()) return false;
   gone = std::move(it->second);
   items_.erase(it);
-  closed_.insert(id);
   return true;
 }
 
@@ -48,7 +41,6 @@ void ResourceTable::clear() {
   {
     std::lock_guard lock(mutex_);
     gone.swap(items_);
-    closed_.clear();
   }
 }
 

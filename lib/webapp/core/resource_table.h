@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -34,9 +33,6 @@ class ResourceTable {
  public:
   // Stores the object under a new id.
   ResourceId add(std::shared_ptr<Resource> resource);
-  // Puts an object back under an id of this table that the page closed (a closed menu item that
-  // a menu still holds); any other id is left alone.
-  void restore(ResourceId id, std::shared_ptr<Resource> resource);
   std::shared_ptr<Resource> get(ResourceId id) const;
   // Forgets the id; false when there was no such id.
   bool close(ResourceId id);
@@ -60,7 +56,6 @@ class ResourceTable {
  private:
   mutable std::mutex mutex_;
   std::map<ResourceId, std::shared_ptr<Resource>> items_;
-  std::set<ResourceId> closed_;  // closed by the page, so restore may bring them back
 };
 
 // The table of the web view whose page made the call.

@@ -65,11 +65,16 @@ TEST(CoreMenu, ModelCommandsAnswerAndRejectClearly) {
     r.default_kind = val(def.kind);
     r.default_items = val(await Promise.all((await call('plugin:menu|items', {rid: def.rid})).value.map(
         async i => (await call('plugin:menu|text', {rid: i.rid})).value)));
-    // A closed item that a menu still holds comes back under its id.
+    // A closed item that a menu still holds is listed under a new id; the closed one stays unknown.
     await call('plugin:resources|close', {rid: hello});
     r.closed_text = await call('plugin:menu|text', {rid: hello});
-    r.listed = val((await call('plugin:menu|items', {rid: menu})).value.map(i => i.rid).includes(hello));
-    r.reopened_text = await call('plugin:menu|text', {rid: hello});
+    const listed = (await call('plugin:menu|items', {rid: menu})).value.find(i => i.id === 'hello');
+    r.listed_anew = val(listed.rid !== hello);
+    r.closed_after_listing = await call('plugin:menu|text', {rid: hello});
+    r.closed_set_text = await call('plugin:menu|set_text', {rid: hello, text: 'Gone'});
+    r.listed_text = await call('plugin:menu|text', {rid: listed.rid});
+    r.listed_again = val((await call('plugin:menu|items', {rid: menu})).value.find(i => i.id === 'hello').rid === listed.rid);
+    r.got_anew = val((await call('plugin:menu|get', {rid: menu, id: 'hello'})).value.rid === listed.rid);
     for (const [k, v] of Object.entries(r)) await report(k, v);
     await report('ids', {ok: true, value: {hello, check, sep, sub, menu, image}});
   )JS";
@@ -127,8 +132,12 @@ TEST(CoreMenu, ModelCommandsAnswerAndRejectClearly) {
       {"default_kind", ok("Menu")},
       {"default_items", ok({"File", "Edit", "View", "Window"})},
       {"closed_text", fail("resource id " + hello + " not found")},
-      {"listed", ok(true)},
-      {"reopened_text", ok("Hi")},
+      {"listed_anew", ok(true)},
+      {"closed_after_listing", fail("resource id " + hello + " not found")},
+      {"closed_set_text", fail("resource id " + hello + " not found")},
+      {"listed_text", ok("Hi")},
+      {"listed_again", ok(true)},
+      {"got_anew", ok(true)},
   };
   for (const auto& c : cases) EXPECT_EQ(run.result(c.name), c.want) << c.name;
 }
