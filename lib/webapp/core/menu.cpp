@@ -4,6 +4,7 @@
 #include "webapp/core/groups.h"
 #include "webapp/core/menu_bar.h"
 #include "webapp/core/menu_gtk.h"
+#include "webapp/core/menu_tree.h"
 
 namespace lx::webapp::core {
 
@@ -44,8 +45,9 @@ Result<NodePtr> container_arg(const Invoke& call) {
   return node;
 }
 
-// The items a page asks to put into `parent`: known ids, no top-level Menu, no loops.
-Result<std::vector<NodePtr>> items_for(const Invoke& call, const MenuNode& parent) {
+// The items a page asks to put into a menu: known ids, no top-level Menu (menu_tree.h has the
+// rest of the rules).
+Result<std::vector<NodePtr>> items_for(const Invoke& call) {
   auto ids = need_ids(call, "items");
   if (!ids) return ids.take_error();
   std::vector<NodePtr> out;
@@ -54,7 +56,6 @@ Result<std::vector<NodePtr>> items_for(const Invoke& call, const MenuNode& paren
     if (!item) return item.take_error();
     if ((*item)->menu_kind == MenuKind::Menu)
       return Error{"resource " + std::to_string(id) + " (Menu) cannot go inside another menu; use a Submenu"};
-    if ((*item)->contains(&parent)) return Error{"a menu cannot contain itself"};
     out.push_back(std::move(*item));
   }
   return out;
@@ -117,9 +118,9 @@ Result<NodePtr> make_node(const Invoke& call, MenuKind kind, const std::optional
     auto given = maybe_value(call, "items");
     if (!given) return given.take_error();
     if (*given) {
-      auto items = items_for(call, *node);
+      auto items = items_for(call);
       if (!items) return items.take_error();
-      node->children = std::move(*items);
+      if (auto put = insert_items(*node, 0, *items); !put) return put.take_error();
     }
   }
   node->rid = table_of(call).add(node);
@@ -145,14 +146,14 @@ Reply make_new(Invoke& call) {
 Reply put_items(Invoke& call, std::optional<uint64_t> position) {
   auto parent = container_arg(call);
   if (!parent) return parent.take_error();
-  auto items = items_for(call, **parent);
+  auto items = items_for(call);
   if (!items) return items.take_error();
-  auto& children = (*parent)->children;
+  const auto& children = (*parent)->children;
   size_t at = position ? size_t(*position) : children.size();
   if (at > children.size())
     return Error{"position " + std::to_string(at) + " is past the end of the menu (it holds " +
                  std::to_string(children.size()) + " items)"};
-  children.insert(children.begin() + std::ptrdiff_t(at), items->begin(), items->end());
+  if (auto put = insert_items(**parent, at, *items); !put) return put.take_error();
   rebuild_live_items(**parent);
   return Json(nullptr);
 }
@@ -170,11 +171,12 @@ Reply remove(Invoke& call) {
   if (!parent) return parent.take_error();
   auto item = node_arg(call, "item");
   if (!item) return item.take_error();
-  auto& children = (*parent)->children;
+  const auto& children = (*parent)->children;
   auto it = std::find(children.begin(), children.end(), *item);
   if (it == children.end())
     return Error{"resource " + std::to_string((*item)->rid) + " is not an item of menu " + std::to_string((*parent)->rid)};
-  children.erase(it);
+  size_t at = size_t(it - children.begin());
+  take_item(**parent, at);
   rebuild_live_items(**parent);
   return Json(nullptr);
 }
@@ -184,12 +186,11 @@ Reply remove_at(Invoke& call) {
   if (!parent) return parent.take_error();
   auto position = need_u64(call, "position");
   if (!position) return position.take_error();
-  auto& children = (*parent)->children;
+  const auto& children = (*parent)->children;
   if (*position >= children.size())
     return Error{"position " + std::to_string(*position) + " is past the end of the menu (it holds " +
                  std::to_string(children.size()) + " items)"};
-  NodePtr removed = children[size_t(*position)];
-  children.erase(children.begin() + std::ptrdiff_t(*position));
+  NodePtr removed = take_item(**parent, size_t(*position));
   rebuild_live_items(**parent);
   return removed->describe(table_of(call));
 }
@@ -326,7 +327,8 @@ Reply create_default(Invoke& call) {
   auto add_node = [&](MenuKind kind, std::string text, std::vector<NodePtr> children = {}) {
     auto node = std::make_shared<MenuNode>(kind);
     node->text = std::move(text);
-    node->children = std::move(children);
+    [[maybe_unused]] auto put = insert_items(*node, 0, children);  // far within every limit
+    assert(put);
     node->rid = table.add(node);
     node->id = std::to_string(node->rid);
     return node;

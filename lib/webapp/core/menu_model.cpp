@@ -1,6 +1,9 @@
 #include "webapp/core/menu_model.h"
 
+#include <algorithm>
 #include <cctype>
+#include <unordered_set>
+#include <utility>
 
 namespace lx::webapp::core {
 
@@ -135,11 +138,11 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   return out;
 }
 
-bool MenuNode::contains(const MenuNode* other) const {
-  if (this == other) return true;
-  for (const auto& c : children)
-    if (c->contains(other)) return true;
-  return false;
+MenuNode::~MenuNode() {
+  for (const auto& child : children) {
+    auto& ps = child->parents;
+    if (auto it = std::find(ps.begin(), ps.end(), this); it != ps.end()) ps.erase(it);
+  }
 }
 
 Json MenuNode::describe(ResourceTable& table) {
@@ -149,10 +152,28 @@ Json MenuNode::describe(ResourceTable& table) {
 }
 
 std::shared_ptr<MenuNode> MenuNode::find(std::string_view item_id) const {
-  for (const auto& c : children)
-    if (c->id == item_id) return c;
-  for (const auto& c : children)
-    if (auto f = c->find(item_id)) return f;
+  // A node's own items first, then each item's tree in turn. Iterative, and a menu that sits in
+  // several places is searched once.
+  auto among_items = [&](const MenuNode& n) -> std::shared_ptr<MenuNode> {
+    for (const auto& c : n.children)
+      if (c->id == item_id) return c;
+    return nullptr;
+  };
+  if (auto f = among_items(*this)) return f;
+  std::vector<std::pair<const MenuNode*, size_t>> path{{this, 0}};
+  std::unordered_set<const MenuNode*> searched;
+  while (!path.empty()) {
+    auto& [node, next] = path.back();
+    if (next == node->children.size()) {
+      searched.insert(node);
+      path.pop_back();
+      continue;
+    }
+    const MenuNode* child = node->children[next++].get();
+    if (child->children.empty() || searched.contains(child)) continue;
+    if (auto f = among_items(*child)) return f;
+    path.emplace_back(child, 0);
+  }
   return nullptr;
 }
 

@@ -53,19 +53,24 @@ class MenuNode : public Resource, public std::enable_shared_from_this<MenuNode> 
   std::optional<Accelerator> accelerator;
   std::shared_ptr<ImageResource> icon;
   Predefined predefined = Predefined::Separator;
-  std::vector<std::shared_ptr<MenuNode>> children;  // Menu and Submenu
-  std::vector<MenuBinding*> live;                     // widgets showing this node now
+  // Menu and Submenu. Changed only through menu_tree.h, which keeps the three below in step.
+  std::vector<std::shared_ptr<MenuNode>> children;
+  std::vector<MenuNode*> parents;  // the menus holding this node, once per place it has there
+  size_t levels = 0;               // menus nested at and below this node: 0 for an item
+  size_t shown = 0;                // item widgets that show everything below this node
+  std::vector<MenuBinding*> live;  // widgets showing this node now
 
   std::string_view kind() const override { return menu_kind_name(menu_kind); }
   bool holds_items() const { return menu_kind == MenuKind::Menu || menu_kind == MenuKind::Submenu; }
-  // True when `other` is this node or lies anywhere below it.
-  bool contains(const MenuNode* other) const;
   // {rid, kind, id}; a node whose id the page closed gets a new one, as a closed id stays unknown.
   Json describe(ResourceTable& table);
   // The first node below this one (depth first) with the id.
   std::shared_ptr<MenuNode> find(std::string_view item_id) const;
 
-  explicit MenuNode(MenuKind k) : menu_kind(k) {}
+  explicit MenuNode(MenuKind k) : menu_kind(k), levels(holds_items() ? 1 : 0) {}
+  ~MenuNode() override;
+  MenuNode(const MenuNode&) = delete;
+  MenuNode& operator=(const MenuNode&) = delete;
 };
 
 }  // namespace lx::webapp::core
