@@ -154,7 +154,7 @@ Reply put_items(Invoke& call, std::optional<uint64_t> position) {
     return Error{"position " + std::to_string(at) + " is past the end of the menu (it holds " +
                  std::to_string(children.size()) + " items)"};
   if (auto put = insert_items(**parent, at, *items); !put) return put.take_error();
-  rebuild_live_items(**parent);
+  live_items_inserted(**parent, at, items->size());
   return Json(nullptr);
 }
 
@@ -177,7 +177,7 @@ Reply remove(Invoke& call) {
     return Error{"resource " + std::to_string((*item)->rid) + " is not an item of menu " + std::to_string((*parent)->rid)};
   size_t at = size_t(it - children.begin());
   take_item(**parent, at);
-  rebuild_live_items(**parent);
+  live_item_removed(**parent, at);
   return Json(nullptr);
 }
 
@@ -191,7 +191,7 @@ Reply remove_at(Invoke& call) {
     return Error{"position " + std::to_string(*position) + " is past the end of the menu (it holds " +
                  std::to_string(children.size()) + " items)"};
   NodePtr removed = take_item(**parent, size_t(*position));
-  rebuild_live_items(**parent);
+  live_item_removed(**parent, size_t(*position));
   return removed->describe(table_of(call));
 }
 

@@ -231,15 +231,25 @@ void refresh_live(MenuNode& node) {
   for (auto* b : live) push_model(*b);
 }
 
-void rebuild_live_items(MenuNode& node) {
+// A shown menu changes by the items that changed: its other items keep their widgets.
+void live_items_inserted(MenuNode& node, size_t at, size_t count) {
   auto live = node.live;
   for (auto* b : live) {
     GtkWidget* menu = menu_widget_of(*b);
     if (!menu || !b->node) continue;
-    GList* old = gtk_container_get_children(GTK_CONTAINER(menu));
-    for (GList* l = old; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
-    g_list_free(old);
-    fill_menu(menu, node, b->context);
+    for (size_t i = at; i < at + count; ++i)
+      gtk_menu_shell_insert(GTK_MENU_SHELL(menu), build_item(node.children[i], b->context), int(i));
+  }
+}
+
+void live_item_removed(MenuNode& node, size_t at) {
+  auto live = node.live;
+  for (auto* b : live) {
+    GtkWidget* menu = menu_widget_of(*b);
+    if (!menu || !b->node) continue;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    if (GList* gone = g_list_nth(items, guint(at))) gtk_widget_destroy(GTK_WIDGET(gone->data));
+    g_list_free(items);
   }
 }
 

@@ -24,7 +24,9 @@ GtkWidget* build_menu_bar(const std::shared_ptr<MenuNode>& menu, const std::shar
 
 // After a change to the node's text, state, accelerator or icon.
 void refresh_live(MenuNode& node);
-// After a change to the node's list of items.
-void rebuild_live_items(MenuNode& node);
+// After `count` items went into the node's list at position `at`.
+void live_items_inserted(MenuNode& node, size_t at, size_t count);
+// After the item at position `at` left the node's list.
+void live_item_removed(MenuNode& node, size_t at);
 
 }  // namespace lx::webapp::core

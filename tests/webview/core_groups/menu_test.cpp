@@ -248,5 +248,76 @@ TEST(CoreMenu, PopupItemsActivateAndSendTheMenuEvent) {
   EXPECT_EQ(run.result("popup_other")["error"], "no window with label `nope`");
 }
 
+// Marks each item widget of a shown menu, to tell later whether the widget is still the same one.
+constexpr const char* kMark = "test-mark";
+void mark_items(GtkWidget* menu) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  int n = 0;
+  for (GList* l = children; l; l = l->next) g_object_set_data(G_OBJECT(l->data), kMark, GINT_TO_POINTER(++n));
+  g_list_free(children);
+}
+
+// [text, mark] of each item widget: mark 0 for a widget made after the marking.
+Json marked_items(GtkWidget* menu) {
+  Json out = Json::array();
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* l = children; l; l = l->next) {
+    GtkWidget* label = find_label(GTK_WIDGET(l->data));
+    out.push_back({label ? gtk_label_get_text(GTK_LABEL(label)) : "",
+                   GPOINTER_TO_INT(g_object_get_data(G_OBJECT(l->data), kMark))});
+  }
+  g_list_free(children);
+  return out;
+}
+
+GtkWidget* submenu_of(GtkWidget* menu, const char* text) {
+  GtkWidget* item = item_with_text(menu, text);
+  return item ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) : nullptr;
+}
+
+TEST(CoreMenu, AShownMenuChangesByTheItemsThatChanged) {
+  CoreRun run;
+  Json changed;
+  run.on_report = [&](AppHandle& app, const std::string& name, Json&) {
+    GtkWidget* menu = our_popup(app);
+    ASSERT_NE(menu, nullptr) << name;
+    GtkWidget* sub = submenu_of(menu, "Sub");
+    ASSERT_NE(sub, nullptr) << name;
+    if (name == "shown") {
+      mark_items(menu);
+      mark_items(sub);
+    } else if (name == "changed") {
+      changed = {{"menu", marked_items(menu)}, {"sub", marked_items(sub)}};
+    }
+  };
+  run.script = R"JS(
+    const rid = async (args) => (await call('plugin:menu|new', args)).value.rid;
+    const item = (text) => rid({kind: 'MenuItem', id: text, text});
+    const a = await item('A'), b = await item('B'), x = await item('X');
+    const sub = await rid({kind: 'Submenu', text: 'Sub', items: [x]});
+    const menu = await rid({kind: 'Menu', items: [a, b, sub]});
+    await until(async () => (await call('plugin:window|is_focused')).value === true, 4000);
+    await report('popup', await call('plugin:menu|popup', {rid: menu, x: 20, y: 30}));
+    await report('shown', {ok: true});
+    const steps = [
+      await call('plugin:menu|append', {rid: menu, items: [await item('C')]}),
+      await call('plugin:menu|prepend', {rid: menu, items: [await item('D')]}),
+      await call('plugin:menu|insert', {rid: menu, items: [await item('E'), await item('F')], position: 2}),
+      await call('plugin:menu|remove', {rid: menu, item: b}),
+      await call('plugin:menu|remove_at', {rid: menu, position: 0}),
+      await call('plugin:menu|append', {rid: sub, items: [await item('Y')]}),
+    ];
+    await report('steps', {ok: true, value: steps.map(s => s.ok)});
+    await report('changed', {ok: true});
+  )JS";
+  ASSERT_EQ(run.run(), 0);
+  ASSERT_TRUE(run.result("page-error").is_null()) << run.result("page-error").dump();
+  EXPECT_EQ(run.result("popup"), (Json{{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(run.result("steps")["value"], (Json{true, true, true, true, true, true}));
+  // A, B, Sub were marked 1, 2, 3 and X 1; only the new items have new widgets.
+  EXPECT_EQ(changed["menu"], Json::parse(R"([["A", 1], ["E", 0], ["F", 0], ["Sub", 3], ["C", 0]])")) << changed.dump();
+  EXPECT_EQ(changed["sub"], Json::parse(R"([["X", 1], ["Y", 0]])")) << changed.dump();
+}
+
 }  // namespace
 }  // namespace webview_test
