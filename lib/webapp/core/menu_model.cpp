@@ -52,6 +52,16 @@ std::optional<GdkModifierType> modifier_from(std::string_view token) {
   return std::nullopt;
 }
 
+// An error quotes what it refuses, but only the start of something long: the whole text may
+// be as long as the page likes.
+std::string quoted_prefix(std::string_view text) {
+  constexpr size_t kQuoted = 32;
+  if (text.size() <= kQuoted) return std::string(text);
+  size_t cut = kQuoted;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+  return std::string(text.substr(0, cut)) + "…";
+}
+
 }  // namespace
 
 std::string_view menu_kind_name(MenuKind kind) {
@@ -104,7 +114,7 @@ const PredefinedInfo& predefined_info(Predefined which) {
 }
 
 Result<Accelerator> parse_accelerator(std::string_view text) {
-  auto invalid = [&] { return Error{"invalid accelerator `" + std::string(text) + "`"}; };
+  auto invalid = [&] { return Error{"invalid accelerator `" + quoted_prefix(text) + "`"}; };
   Accelerator out;
   out.text = std::string(text);
   if (text.starts_with("<")) {

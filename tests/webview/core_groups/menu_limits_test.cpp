@@ -1,6 +1,7 @@
 // Menus a page builds stay within limits a real menu never reaches: how deep they nest, how
 // many items one menu holds, how many items a whole tree shows (an item may sit in several
-// menus, so a tree can show far more than the page made). A refused change changes nothing.
+// menus, so a tree can show far more than the page made). A refused change changes nothing,
+// and an error quotes only the start of a long text the page gave.
 #include <gtest/gtest.h>
 
 #include "harness/core_run.h"
@@ -95,6 +96,34 @@ TEST(CoreMenuLimits, TreesStayWithinLimitsAndARefusedChangeChangesNothing) {
       // Now it shows 1024 times: 3072 more, 7169 in all.
       {"after_shrink", ok(nullptr)},
       {"loop", fail("a menu cannot contain itself")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run.result(c.name), c.want) << c.name;
+}
+
+TEST(CoreMenuLimits, ABadAcceleratorIsQuotedByItsStartOnly) {
+  CoreRun run;
+  run.script = R"JS(
+    const r = {};
+    const item = (await call('plugin:menu|new', {kind: 'MenuItem', text: 'Item'})).value.rid;
+    r.long_new = await call('plugin:menu|new', {kind: 'MenuItem', text: 'X', accelerator: 'Ctrl+' + 'x'.repeat(1 << 20)});
+    r.long_set = await call('plugin:menu|set_accelerator', {rid: item, accelerator: 'Ctrl+' + 'é'.repeat(100000)});
+    r.gtk_form = await call('plugin:menu|set_accelerator', {rid: item, accelerator: '<Control>' + 'q'.repeat(5000)});
+    r.exactly_short = await call('plugin:menu|set_accelerator', {rid: item, accelerator: 'Ctrl+Shift+' + 'k'.repeat(21)});
+    for (const [k, v] of Object.entries(r)) await report(k, v);
+  )JS";
+  ASSERT_EQ(run.run(), 0);
+  ASSERT_TRUE(run.result("page-error").is_null()) << run.result("page-error").dump();
+  std::string e13;
+  for (int i = 0; i < 13; ++i) e13 += "é";
+  struct Case {
+    const char* name;
+    Json want;
+  } cases[] = {
+      {"long_new", fail("invalid accelerator `Ctrl+" + std::string(27, 'x') + "…`")},
+      // Cut where a whole character ends.
+      {"long_set", fail("invalid accelerator `Ctrl+" + e13 + "…`")},
+      {"gtk_form", fail("invalid accelerator `<Control>" + std::string(23, 'q') + "…`")},
+      {"exactly_short", fail("invalid accelerator `Ctrl+Shift+" + std::string(21, 'k') + "`")},
   };
   for (const auto& c : cases) EXPECT_EQ(run.result(c.name), c.want) << c.name;
 }
