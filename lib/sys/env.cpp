@@ -18,4 +18,9 @@ std::optional<std::string> env_utf8(const char* name) {
   return v;
 }
 
+std::string temp_directory() {
+  auto tmp = env_raw("TMPDIR");
+  return tmp && !tmp->empty() ? *tmp : std::string("/tmp");
+}
+
 }  // namespace lx::sys

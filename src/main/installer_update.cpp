@@ -64,8 +64,7 @@ lx::Status check_own_directory(const std::string& dir) {
 }  // namespace
 
 std::string update_directory() {
-  std::optional<std::string> tmp = lx::sys::env_raw("TMPDIR");
-  return lx::sys::join_path(tmp ? *tmp : std::string("/tmp"), "lumox-update");
+  return lx::sys::join_path(lx::sys::temp_directory(), "lumox-update");
 }
 
 lx::Result<std::string> installer_file_name(std::string_view filename) {

@@ -13,7 +13,7 @@ namespace lumox {
 
 inline constexpr std::string_view kUpdateProgressEvent = "lumox://update-progress";
 
-// TMPDIR (or /tmp when unset) joined with "lumox-update".
+// TMPDIR (or /tmp when unset or empty) joined with "lumox-update".
 std::string update_directory();
 
 // The file name kept from what the page sent: after the last "/" or "\", only ASCII letters,

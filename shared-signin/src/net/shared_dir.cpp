@@ -96,10 +96,8 @@ std::string shared_signin_dir() {
   std::string base;
   if (auto run = lx::sys::env_raw("XDG_RUNTIME_DIR"); run && !run->empty()) {
     base = *run;
-  } else if (auto tmp = lx::sys::env_raw("TMPDIR")) {
-    base = *tmp;
   } else {
-    base = "/tmp";
+    base = lx::sys::temp_directory();
   }
 
   auto home = lx::sys::env_utf8("HOME");

@@ -156,7 +156,7 @@ def shared_dir(env=None):
     env = os.environ if env is None else env
     if env.get("LUMOX_SIGNIN_DIR"):
         return env["LUMOX_SIGNIN_DIR"]
-    base = env.get("XDG_RUNTIME_DIR") or (env["TMPDIR"] if "TMPDIR" in env else "/tmp")
+    base = env.get("XDG_RUNTIME_DIR") or env.get("TMPDIR") or "/tmp"
     h = 0x84222325
     for b in env.get("HOME", "").encode():
         h = ((h ^ b) * 0x1b3) & 0xFFFFFFFF

@@ -46,7 +46,8 @@ const DirCase kDirCases[] = {
     {"/x/\xff", "/r", nullptr, "/home/user", "/x/\xff"},
     {nullptr, "", "/var/tmp", "/home/user", "/var/tmp/lumox-signin-09ba673d"},
     {nullptr, nullptr, nullptr, "/home/user", "/tmp/lumox-signin-09ba673d"},
-    {nullptr, nullptr, "", "/home/user", "lumox-signin-09ba673d"},
+    {nullptr, nullptr, "", "/home/user", "/tmp/lumox-signin-09ba673d"},  // empty is unset, never relative
+    {nullptr, "", "", "/home/user", "/tmp/lumox-signin-09ba673d"},
 };
 
 TEST(SharedSigninDir, FollowsTheEnvironment) {

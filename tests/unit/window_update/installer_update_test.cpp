@@ -141,6 +141,9 @@ TEST_F(UpdateRoad, DirectoryFollowsTmpdir) {
   EXPECT_EQ(lumox::update_directory(), dir_.string());
   unsetenv("TMPDIR");
   EXPECT_EQ(lumox::update_directory(), "/tmp/lumox-update");
+  // Empty is unset: never a directory relative to wherever the shell was started.
+  setenv("TMPDIR", "", 1);
+  EXPECT_EQ(lumox::update_directory(), "/tmp/lumox-update");
 }
 
 TEST_F(UpdateRoad, ProgressWithoutTotalIsMinusOne) {
