@@ -1,10 +1,14 @@
 #include "sys/fs.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 
 #include "sys/os_error.h"
 
@@ -22,6 +26,21 @@ std::string join_path(std::string_view dir, std::string_view name) {
   return out;
 }
 
+namespace {
+
+// mkdir gives `mode` less the umask; the directory just made is given `mode` itself. Through
+// the directory, not its path: a link put at the path meanwhile is not followed.
+Status set_mode_of_new_dir(const std::string& path, mode_t mode) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return Error{last_os_error()};
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return Error{last_os_error()};
+  if ((st.st_mode & 07777) != (mode & 07777) && ::fchmod(fd.get(), mode & 07777) != 0) return Error{last_os_error()};
+  return ok_status();
+}
+
+}  // namespace
+
 Status create_dir_all(const std::string& path, mode_t mode) {
   if (path.empty()) return Error{os_error_text(ENOENT)};
   std::string dir = path;
@@ -31,7 +50,10 @@ Status create_dir_all(const std::string& path, mode_t mode) {
     if (i < dir.size() && dir[i] != '/') continue;
     if (dir[i - 1] == '/') continue;
     std::string prefix = dir.substr(0, i);
-    if (::mkdir(prefix.c_str(), mode) == 0) continue;
+    if (::mkdir(prefix.c_str(), mode) == 0) {
+      if (auto set = set_mode_of_new_dir(prefix, mode); !set) return set;
+      continue;
+    }
     int err = errno;
     struct stat st {};
     // A non-directory in the middle is reported by the next mkdir (ENOTDIR).
@@ -43,7 +65,11 @@ Status create_dir_all(const std::string& path, mode_t mode) {
 }
 
 Result<UniqueFd> open_regular(const std::string& path, int flags, mode_t mode) {
-  UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, mode));
+  return open_regular_at(AT_FDCWD, path, flags, mode);
+}
+
+Result<UniqueFd> open_regular_at(int dir_fd, const std::string& name, int flags, mode_t mode) {
+  UniqueFd fd(::openat(dir_fd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, mode));
   if (!fd) return Error{last_os_error()};
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Error{last_os_error()};
@@ -65,6 +91,41 @@ Status write_all(int fd, std::string_view bytes) {
     left -= static_cast<size_t>(n);
   }
   return ok_status();
+}
+
+Result<std::string> read_at_most(int fd, size_t limit) {
+  std::string out;
+  char buf[4096];
+  while (out.size() <= limit) {
+    size_t want = std::min(sizeof buf, limit + 1 - out.size());
+    ssize_t n = ::read(fd, buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Error{last_os_error()};
+    if (n == 0) return out;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return Error{os_error_text(EFBIG)};
+}
+
+Status replace_file_at(int dir_fd, const std::string& name, std::string_view bytes, mode_t mode) {
+  // A name of our own beside the target; several writers at once each get their own.
+  std::string temp;
+  UniqueFd fd;
+  for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
+    uint32_t salt = 0;
+    if (::getrandom(&salt, sizeof salt, 0) != static_cast<ssize_t>(sizeof salt)) salt ^= static_cast<uint32_t>(attempt);
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", salt);
+    temp = "." + name + suffix;
+    fd = UniqueFd(::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+    if (!fd && errno != EEXIST) return Error{last_os_error()};
+  }
+  if (!fd) return Error{os_error_text(EEXIST)};
+  Status written = write_all(fd.get(), bytes);
+  if (written && ::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) == 0) return ok_status();
+  if (written) written = Error{last_os_error()};
+  (void)::unlinkat(dir_fd, temp.c_str(), 0);
+  return written;
 }
 
 }  // namespace lx::sys

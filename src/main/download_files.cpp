@@ -60,7 +60,8 @@ std::string clean_download_name(std::string_view suggested) {
 }
 
 lx::Result<std::string> create_fresh_download(const std::string& directory, const std::string& name) {
-  if (auto made = lx::sys::create_dir_all(directory); !made) return made.take_error();
+  // Missing folders are the person's own: owner-only whatever the umask.
+  if (auto made = lx::sys::create_dir_all(directory, 0700); !made) return made.take_error();
   auto [stem, extension] = split_extension(name);
   for (int copy = 0; copy <= kMostCopies; ++copy) {
     std::string candidate = copy == 0 ? name : stem + " (" + std::to_string(copy) + ")" + extension;

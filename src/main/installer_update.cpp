@@ -103,7 +103,8 @@ lx::Result<std::string> begin_update(DownloadSlot& slot, std::string_view filena
   if (!name) return name.take_error();
 
   std::string dir = update_directory();
-  if (auto made = lx::sys::create_dir_all(dir); !made) return made.take_error();
+  // Owner-only from the start: others must not be able to swap the installer in it.
+  if (auto made = lx::sys::create_dir_all(dir, 0700); !made) return made.take_error();
   if (auto ours = check_own_directory(dir); !ours) return ours.take_error();
   std::string path = lx::sys::join_path(dir, *name);
   {

@@ -23,17 +23,24 @@ int64_t next_signout_marker(int64_t previous, int64_t now) {
   return std::max(now, previous + 1);
 }
 
-bool write_signed_out_at(const std::string& dir, int64_t value) {
-  // Never through a symbolic link or into a FIFO or device: only a regular file is the marker.
-  auto fd = lx::sys::open_regular(lx::sys::join_path(dir, signin::kSignedOutAtFile), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (!fd) return false;
-  return lx::sys::write_all(fd->get(), signin::signed_out_at_text(value)).ok();
+bool marker_may_be_written(int dir_fd) {
+  struct stat st {};
+  if (::fstatat(dir_fd, std::string(signin::kSignedOutAtFile).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT;
+  return S_ISREG(st.st_mode);
 }
 
-bool marker_may_be_written(const std::string& dir) {
-  struct stat st {};
-  if (::lstat(lx::sys::join_path(dir, signin::kSignedOutAtFile).c_str(), &st) != 0) return errno == ENOENT;
-  return S_ISREG(st.st_mode);
+bool write_signed_out_at_in(int dir_fd, int64_t value) {
+  // Never over a symbolic link, a FIFO or a device: only a regular file is the marker.
+  if (!marker_may_be_written(dir_fd)) return false;
+  return lx::sys::replace_file_at(dir_fd, std::string(signin::kSignedOutAtFile), signin::signed_out_at_text(value),
+                                  0666)
+      .ok();
+}
+
+bool write_signed_out_at(const std::string& dir, int64_t value) {
+  auto opened = signin::open_shared_dir(dir);
+  return opened && write_signed_out_at_in(opened->get(), value);
 }
 
 SigninOutcome<bool> sign_out_everywhere(signin::SigninContext& context) {
@@ -44,7 +51,9 @@ SigninOutcome<bool> sign_out_everywhere(signin::SigninContext& context) {
   // Held until this function returns, on every path.
   signin::DeviceLock guard = std::move(**lock);
   // Found before anything is deleted: a sign-out the other shells cannot learn of is no sign-out.
-  if (!marker_may_be_written(context.dir)) return SignoutError::other(std::string(kMarkerNotAFile));
+  // Every file from here on is reached through the directory the lock was taken in.
+  const int dir_fd = guard.dir_fd();
+  if (!marker_may_be_written(dir_fd)) return SignoutError::other(std::string(kMarkerNotAFile));
 
   signin::RecordLookup lookup = signin::read_shared_record(context.vault);
   if (lookup.kind == signin::RecordLookup::Kind::VaultError) return SignoutError::no_vault();
@@ -56,8 +65,8 @@ SigninOutcome<bool> sign_out_everywhere(signin::SigninContext& context) {
   if (!signin::vault_delete(context.vault)) return SignoutError::no_vault();
 
   // Without the marker the other shells miss the sign-out, but it has happened all the same.
-  const int64_t marker = next_signout_marker(signin::read_signed_out_at(context.dir), signin::now_ms());
-  (void)write_signed_out_at(context.dir, marker);
+  const int64_t marker = next_signout_marker(signin::read_signed_out_at_in(dir_fd), signin::now_ms());
+  (void)write_signed_out_at_in(dir_fd, marker);
   return removed;
 }
 

@@ -21,11 +21,14 @@ SigninOutcome<bool> sign_out_everywhere(signin::SigninContext& context);
 // behind it. The largest value has no successor and is kept.
 int64_t next_signout_marker(int64_t previous, int64_t now);
 
-// Writes `signed-out-at` in `dir` whole (create, truncate); false when it could not be written
-// or is not a regular file.
+// Gives `signed-out-at` in the shared directory open as `dir_fd` the value: a new file renamed
+// over the old one, so the old file (or whatever it is linked to) is never written. False when
+// it could not be written or what stands at the name is not a regular file.
+bool write_signed_out_at_in(int dir_fd, int64_t value);
+// The same in `dir`, once it passes the shared directory's check.
 bool write_signed_out_at(const std::string& dir, int64_t value);
 
-// Whether `signed-out-at` is absent or a regular file.
-bool marker_may_be_written(const std::string& dir);
+// Whether `signed-out-at` in the directory open as `dir_fd` is absent or a regular file.
+bool marker_may_be_written(int dir_fd);
 
 }  // namespace lumox

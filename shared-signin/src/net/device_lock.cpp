@@ -34,9 +34,10 @@ timespec real_wall_clock() {
 // check-and-remove that must be one step among our shells.
 class DirFlock {
  public:
-  // One try when `wait` is zero, else tries until `wait` has passed.
-  DirFlock(const std::string& dir, std::chrono::milliseconds wait) {
-    fd_ = lx::sys::UniqueFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // One try when `wait` is zero, else tries until `wait` has passed. Taken on a description of
+  // its own, so two holders in one process exclude each other as two processes do.
+  DirFlock(int dir_fd, std::chrono::milliseconds wait) {
+    fd_ = lx::sys::UniqueFd(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd_) return;
     const auto until = std::chrono::steady_clock::now() + wait;
     for (;;) {
@@ -73,21 +74,22 @@ enum class Removal { Removed, Kept };
 // lock the faster one has just created. Judging again and removing under the directory's flock
 // makes the check-and-remove one step among our shells. Only a regular file is a lock: anything
 // else at the path is removed as junk (a directory cannot be, and keeps the lock busy).
-Removal remove_if_stale(const std::string& dir, const std::string& path, const detail::LockTiming& timing) {
-  DirFlock flock(dir, std::chrono::milliseconds(0));
+Removal remove_if_stale(int dir_fd, const std::string& name, const detail::LockTiming& timing) {
+  DirFlock flock(dir_fd, std::chrono::milliseconds(0));
   if (flock.contended()) return Removal::Kept;
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Removal::Removed : Removal::Kept;
+  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? Removal::Removed : Removal::Kept;
   const timespec now = timing.wall_clock ? timing.wall_clock() : real_wall_clock();
   if (S_ISREG(st.st_mode) && !detail::lock_is_stale(st.st_mtim, now, timing.stale_after)) return Removal::Kept;
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return Removal::Removed;
+  if (::unlinkat(dir_fd, name.c_str(), 0) == 0 || errno == ENOENT) return Removal::Removed;
   return Removal::Kept;
 }
 
 }  // namespace
 
 struct DeviceLock::Holder {
-  std::string dir;
+  lx::sys::UniqueFd dir;  // the checked shared directory: the lock file is released in it
   std::string path;
   lx::sys::UniqueFd fd;  // our lock file, kept open to renew its time
   dev_t dev = 0;
@@ -116,9 +118,11 @@ struct DeviceLock::Holder {
   // A holder that was taken over (it stood still past the stale age) must not free the lock
   // of the shell that took it over.
   void remove_if_ours() {
-    DirFlock flock(dir, kReleaseFlockWait);
+    DirFlock flock(dir.get(), kReleaseFlockWait);
+    const std::string name(kDeviceLockFile);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) (void)::unlink(path.c_str());
+    if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == dev && st.st_ino == ino)
+      (void)::unlinkat(dir.get(), name.c_str(), 0);
   }
 };
 
@@ -136,6 +140,8 @@ DeviceLock& DeviceLock::operator=(DeviceLock&& other) noexcept {
   }
   return *this;
 }
+
+int DeviceLock::dir_fd() const { return holder_ ? holder_->dir.get() : -1; }
 
 void DeviceLock::release() {
   if (!holder_) return;
@@ -175,12 +181,16 @@ lx::Result<std::optional<DeviceLock>> acquire_device_lock(const std::string& dir
 lx::Result<std::optional<DeviceLock>> acquire_device_lock(const std::string& dir,
                                                           std::chrono::milliseconds wait,
                                                           const LockTiming& timing) {
-  if (auto ready = prepare_shared_dir(dir); !ready) return ready.take_error();
+  auto ready = prepare_shared_dir(dir);
+  if (!ready) return ready.take_error();
+  lx::sys::UniqueFd dir_fd = std::move(*ready);
 
+  const std::string name(kDeviceLockFile);
   const std::string path = lx::sys::join_path(dir, kDeviceLockFile);
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    lx::sys::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    lx::sys::UniqueFd fd(
+        ::openat(dir_fd.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (fd) {
       auto holder = std::make_unique<DeviceLock::Holder>();
       struct stat st {};
@@ -189,7 +199,7 @@ lx::Result<std::optional<DeviceLock>> acquire_device_lock(const std::string& dir
         holder->ino = st.st_ino;
       }
       (void)lx::sys::write_all(fd.get(), std::to_string(getpid()) + "\n");  // informational only
-      holder->dir = dir;
+      holder->dir = std::move(dir_fd);
       holder->path = path;
       holder->fd = std::move(fd);
       try {
@@ -202,7 +212,7 @@ lx::Result<std::optional<DeviceLock>> acquire_device_lock(const std::string& dir
     if (errno == EINTR) continue;
     if (errno != EEXIST) return lx::Error{lx::sys::last_os_error()};
 
-    if (remove_if_stale(dir, path, timing) == Removal::Removed) continue;
+    if (remove_if_stale(dir_fd.get(), name, timing) == Removal::Removed) continue;
     if (std::chrono::steady_clock::now() - start >= wait) return std::optional<DeviceLock>();
     std::this_thread::sleep_for(kRetryPause);
   }

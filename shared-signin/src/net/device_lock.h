@@ -11,9 +11,10 @@
 
 namespace lumox::signin {
 
-// A held lock file. While held, the file's modification time is renewed every few seconds, so
-// a holder whose work takes long is never judged stale. Releasing removes the file once, and
-// only while it is still the file this holder created; dropping the guard releases it.
+// A held lock file in the checked shared directory. While held, the file's modification time is
+// renewed every few seconds, so a holder whose work takes long is never judged stale. Releasing
+// removes the file once, and only while it is still the file this holder created; dropping the
+// guard releases it.
 class DeviceLock {
  public:
   DeviceLock();
@@ -25,6 +26,9 @@ class DeviceLock {
 
   const std::string& path() const { return path_; }
   bool held() const { return holder_ != nullptr; }
+  // The shared directory the lock was taken in, open while held (-1 otherwise): the holder's
+  // other files there go through it, never through the path, which may name another by now.
+  int dir_fd() const;
   // Stops the renewal and removes the lock file (errors ignored) if held and still ours; a
   // second call does nothing.
   void release();

@@ -46,35 +46,53 @@ std::string parent_of(const std::string& dir) {
 
 }  // namespace
 
-lx::Status check_shared_dir(const std::string& dir) {
+lx::Result<lx::sys::UniqueFd> open_shared_dir(const std::string& dir) {
+  const std::string path = without_trailing_slashes(dir);
+  lx::sys::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) {
+    const int err = errno;
+    // A link or a file there is said as such; anything else by the OS error.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0)
+      if (auto fit = judge(st); !fit) return fit.take_error();
+    return lx::Error{lx::sys::os_error_text(err)};
+  }
   struct stat st {};
-  if (auto got = lstat_of(dir, &st); !got) return got;
-  return judge(st);
+  if (::fstat(fd.get(), &st) != 0) return lx::Error{lx::sys::last_os_error()};
+  if (auto fit = judge(st); !fit) return fit.take_error();
+  return fd;
 }
 
-lx::Status prepare_shared_dir(const std::string& dir) {
+lx::Status check_shared_dir(const std::string& dir) {
+  auto opened = open_shared_dir(dir);
+  if (!opened) return opened.take_error();
+  return lx::ok_status();
+}
+
+lx::Result<lx::sys::UniqueFd> prepare_shared_dir(const std::string& dir) {
   if (dir.empty()) return lx::Error{lx::sys::os_error_text(ENOENT)};
   // Made private from the start: a directory that is briefly open to others could be filled.
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno == ENOENT) {
+  bool made = ::mkdir(dir.c_str(), 0700) == 0;
+  if (!made && errno == ENOENT) {
     if (auto parent = parent_of(dir); !parent.empty()) {
-      if (auto made = lx::sys::create_dir_all(parent); !made) return made;
+      if (auto parents = lx::sys::create_dir_all(parent, 0700); !parents) return parents.take_error();
     }
-    (void)::mkdir(dir.c_str(), 0700);
+    made = ::mkdir(dir.c_str(), 0700) == 0;
   }
-  struct stat st {};
-  if (auto got = lstat_of(dir, &st); !got) return got;
+  struct stat seen {};
+  if (auto got = lstat_of(dir, &seen); !got) return got.take_error();
   // A path ending in "/" names what it resolves to; a file there is reported as mkdir -p would.
-  if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return lx::Error{lx::sys::os_error_text(EEXIST)};
-  if (auto fit = judge(st); !fit) return fit;
-  // Our own directory: group and others may read nothing in it either. Narrowed through the
-  // directory itself, so nothing swapped in at the path since the check is changed.
-  if (st.st_mode & 0077) {
-    lx::sys::UniqueFd fd(::open(without_trailing_slashes(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat now {};
-    if (fd && ::fstat(fd.get(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
-      (void)::fchmod(fd.get(), 0700);
-  }
-  return lx::ok_status();
+  if (!S_ISDIR(seen.st_mode) && !S_ISLNK(seen.st_mode)) return lx::Error{lx::sys::os_error_text(EEXIST)};
+  if (auto fit = judge(seen); !fit) return fit.take_error();
+  auto opened = open_shared_dir(dir);
+  if (!opened) return opened;
+  // Ours, as the open handle shows: group and others may read nothing in it either, and one
+  // made just now has 0700 even when the umask took the owner's bits. Changed through the
+  // handle, so nothing swapped in at the path since the check is changed.
+  struct stat st {};
+  if (::fstat(opened->get(), &st) == 0 && (made || (st.st_mode & 0077)) && (st.st_mode & 07777) != 0700)
+    (void)::fchmod(opened->get(), 0700);
+  return opened;
 }
 
 std::string unusable_dir_text(const std::string& dir, const std::string& reason) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "sys/fs.h"
 #include "sys/result.h"
 
 namespace lumox::signin {
@@ -21,9 +22,14 @@ std::string shared_signin_dir();
 // changed. The error is the reason, in words that follow "it is" / the OS error text.
 lx::Status check_shared_dir(const std::string& dir);
 
-// Makes `dir` when it is missing (mode 0700; missing parents 0777 before the umask), narrows
-// an own directory to 0700, then checks it as above.
-lx::Status prepare_shared_dir(const std::string& dir);
+// The directory opened (O_DIRECTORY | O_NOFOLLOW) and checked as above through the open handle.
+// Its files are reached through the handle only (openat and the like), so a directory put at
+// the path after the check is never read or written.
+lx::Result<lx::sys::UniqueFd> open_shared_dir(const std::string& dir);
+
+// Makes `dir` when it is missing (mode 0700, missing parents 0700, whatever the umask), narrows
+// an own directory to 0700, then opens and checks it as open_shared_dir does.
+lx::Result<lx::sys::UniqueFd> prepare_shared_dir(const std::string& dir);
 
 // "the shared directory DIR cannot be used: REASON", for the command-line modes.
 std::string unusable_dir_text(const std::string& dir, const std::string& reason);

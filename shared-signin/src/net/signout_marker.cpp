@@ -15,19 +15,12 @@ namespace lumox::signin {
 
 namespace {
 // Only a regular file counts: a FIFO or a device there must not block or feed the reader.
-std::optional<std::string> read_whole_file(const std::string& path) {
-  auto fd = lx::sys::open_regular(path, O_RDONLY);
+std::optional<std::string> read_marker_file(int dir_fd) {
+  auto fd = lx::sys::open_regular_at(dir_fd, std::string(kSignedOutAtFile), O_RDONLY);
   if (!fd) return std::nullopt;
-  std::string out;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd->get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
+  auto text = lx::sys::read_at_most(fd->get(), kSignedOutAtReadLimit);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 }  // namespace
 
@@ -57,8 +50,13 @@ std::optional<int64_t> parse_signed_out_at(std::string_view text) {
 
 int64_t read_signed_out_at(const std::string& dir) {
   // A directory someone else controls could say anything.
-  if (!check_shared_dir(dir)) return 0;
-  auto text = read_whole_file(lx::sys::join_path(dir, kSignedOutAtFile));
+  auto opened = open_shared_dir(dir);
+  if (!opened) return 0;
+  return read_signed_out_at_in(opened->get());
+}
+
+int64_t read_signed_out_at_in(int dir_fd) {
+  auto text = read_marker_file(dir_fd);
   if (!text) return 0;
   return parse_signed_out_at(*text).value_or(0);
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "shared-signin/net/clock.h"
 #include "shared-signin/net/signout_marker.h"
@@ -144,6 +148,60 @@ TEST_F(Flows, SignOutCreatesAMissingDirectory) {
   auto ctx = platform().context(deep);
   ASSERT_TRUE(lumox::sign_out_everywhere(ctx).ok());
   EXPECT_GT(lumox::signin::read_signed_out_at(deep), 0);
+}
+
+// The marker is replaced, never written in place: a hard link at its name keeps the file it
+// links to as it was.
+TEST_F(Flows, SignOutNeverWritesThroughAHardLinkedMarker) {
+  lx_test::TempDir outside;
+  const std::string victim = outside.file("victim");
+  lx_test::write_file(victim, "1000\n");
+  ASSERT_EQ(link(victim.c_str(), dir.file("signed-out-at").c_str()), 0);
+  auto ctx = context();
+  ASSERT_TRUE(lumox::sign_out_everywhere(ctx).ok());
+  EXPECT_EQ(lx_test::read_file(victim), "1000\n");
+  EXPECT_GT(marker(), 1000);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"signed-out-at"}) << "a temporary file or the lock was left";
+}
+
+// The directory is swapped while the logout call is on its way, after the lock was taken in the
+// checked one: the marker and the lock's release still go to the checked directory, and nothing
+// is written into what now stands at the path.
+TEST_F(Flows, SignOutWritesOnlyIntoTheDirectoryItChecked) {
+  for (bool as_symlink : {true, false}) {
+    SCOPED_TRACE(as_symlink ? "swapped for a symlink" : "swapped for another directory");
+    platform().reset();
+    platform().script({{"path", "/api/auth/logout"}, {"status", 204}, {"delay", 1}});
+    lx_test::store_text(kOld);
+    lx_test::TempDir root;
+    const std::string shared = root.file("shared");
+    const std::string checked = root.file("checked");
+    const std::string other = as_symlink ? root.file("other") : shared;
+    auto ctx = platform().context(shared);
+
+    std::optional<lumox::SigninOutcome<bool>> outcome;
+    std::thread signout([&] { outcome.emplace(lumox::sign_out_everywhere(ctx)); });
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!std::filesystem::exists(shared + "/device.lock") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(2ms);
+    const bool locked = std::filesystem::exists(shared + "/device.lock");
+    if (locked) {
+      std::filesystem::rename(shared, checked);
+      std::filesystem::create_directory(other);
+      chmod(other.c_str(), 0700);
+      if (as_symlink) std::filesystem::create_directory_symlink(other, shared);
+    }
+    signout.join();
+    ASSERT_TRUE(locked) << "the sign-out never took the lock";
+    ASSERT_TRUE(outcome->ok());
+    EXPECT_TRUE(outcome->value());
+    EXPECT_EQ(platform().request_paths(), std::vector<std::string>{"/api/auth/logout"});
+    EXPECT_TRUE(std::filesystem::is_empty(other)) << "written into the directory swapped in";
+    EXPECT_GT(lumox::signin::read_signed_out_at(checked), 0);
+    EXPECT_FALSE(std::filesystem::exists(checked + "/device.lock"));
+  }
 }
 
 TEST_F(Flows, BusyTouchesNothing) {

@@ -307,6 +307,50 @@ TEST_F(DeviceLockTest, HolderWorkingPastTheStaleAgeIsNotTakenOver) {
   EXPECT_FALSE(fs::exists(lock_));
 }
 
+// With umask 000 a plain mkdir -p would leave world-writable parents, in which anyone could
+// swap the shared directory for their own.
+TEST_F(DeviceLockTest, MissingDirectoriesAreOwnerOnlyWhateverTheUmask) {
+  for (mode_t mask : {0000, 0022, 0277}) {
+    SCOPED_TRACE(mask);
+    fs::remove_all(root_ / "a");
+    const mode_t saved = umask(mask);
+    auto got = acquire_device_lock(dir_, 1s);
+    umask(saved);
+    ASSERT_TRUE(got.ok()) << got.error();
+    ASSERT_TRUE(got->has_value());
+    for (const fs::path& made : {root_ / "a", fs::path(dir_)}) {
+      struct stat st {};
+      ASSERT_EQ(stat(made.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+    }
+  }
+}
+
+// The directory checked when the lock was taken is the one the lock is released in, whatever
+// stands at its path by then; a lock file in the directory put there is left alone.
+TEST_F(DeviceLockTest, ReleaseAfterTheDirectoryWasSwappedTouchesOnlyTheCheckedOne) {
+  for (bool as_symlink : {true, false}) {
+    SCOPED_TRACE(as_symlink ? "swapped for a symlink" : "swapped for another directory");
+    fs::remove_all(root_ / "a");
+    fs::remove_all(root_ / "other");
+    auto got = acquire_device_lock(dir_, 1s);
+    ASSERT_TRUE(got.ok() && got->has_value());
+
+    const fs::path checked = root_ / "a" / "checked";
+    fs::rename(dir_, checked);
+    const fs::path other = as_symlink ? root_ / "other" : fs::path(dir_);
+    fs::create_directories(other);
+    ASSERT_EQ(chmod(other.c_str(), 0700), 0);
+    if (as_symlink) fs::create_directory_symlink(other, dir_);
+    std::ofstream(other / "device.lock") << "someone else's\n";
+
+    (*got)->release();
+    EXPECT_FALSE(fs::exists(checked / "device.lock")) << "the lock was left in the checked directory";
+    EXPECT_TRUE(fs::exists(other / "device.lock")) << "a lock file in the swapped-in directory was removed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1);
+  }
+}
+
 // A child that holds the lock until the parent closes the pipe.
 pid_t hold_lock_in_child(const std::string& dir, int* release_fd) {
   int ready[2], release[2];

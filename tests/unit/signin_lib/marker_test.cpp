@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "shared-signin/net/signout_marker.h"
 
@@ -75,6 +76,26 @@ TEST(SignedOutAtMarker, OnlyARegularFileInAnOwnDirectoryCounts) {
   EXPECT_EQ(read_signed_out_at(dir.string()), 1700000000000);
   ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
   EXPECT_EQ(read_signed_out_at(dir.string()), 0) << "a directory anyone may write to";
+  std::filesystem::remove_all(dir);
+}
+
+// The marker is a few bytes: one of any size must not be read whole by every shell's watch.
+// Beyond the bound it is no marker, even when it would parse.
+TEST(SignedOutAtMarker, OnlyABoundedFileIsRead) {
+  char tmpl[] = "/tmp/lx-marker-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::filesystem::path dir = tmpl;
+  struct Case { size_t size; int64_t want; };
+  const Case cases[] = {
+      {lumox::signin::kSignedOutAtReadLimit, 5},
+      {lumox::signin::kSignedOutAtReadLimit + 1, 0},
+      {size_t{1} << 20, 0},
+  };
+  for (const auto& c : cases) {
+    // White space then the digit: a valid value once trimmed.
+    std::ofstream(dir / "signed-out-at", std::ios::binary | std::ios::trunc) << std::string(c.size - 1, ' ') << '5';
+    EXPECT_EQ(read_signed_out_at(dir.string()), c.want) << "size " << c.size;
+  }
   std::filesystem::remove_all(dir);
 }
 

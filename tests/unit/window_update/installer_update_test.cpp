@@ -146,6 +146,21 @@ TEST_F(UpdateRoad, DirectoryFollowsTmpdir) {
   EXPECT_EQ(lumox::update_directory(), "/tmp/lumox-update");
 }
 
+// Others must not be able to swap the installer: the directory and any missing parent are
+// owner-only, also under umask 000.
+TEST_F(UpdateRoad, MissingDirectoriesAreOwnerOnlyWhateverTheUmask) {
+  setenv("TMPDIR", (tmp_ / "missing").c_str(), 1);
+  const mode_t saved = umask(0);
+  auto path = lumox::begin_update(slot_, "lumox.deb", 0);
+  umask(saved);
+  ASSERT_TRUE(path.ok()) << path.error();
+  for (const fs::path& made : {tmp_ / "missing", tmp_ / "missing" / "lumox-update"}) {
+    struct stat st {};
+    ASSERT_EQ(stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+  }
+}
+
 TEST_F(UpdateRoad, ProgressWithoutTotalIsMinusOne) {
   auto path = lumox::begin_update(slot_, "lumox.deb", 0);
   ASSERT_TRUE(path.ok()) << path.error();
