@@ -5,6 +5,7 @@
 #include "webapp/core/menu_bar.h"
 #include "webapp/load_retry.h"
 #include "webapp/main_loop.h"
+#include "webapp/page_keys.h"
 
 namespace lx::webapp {
 namespace detail {
@@ -163,7 +164,7 @@ Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& 
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app->web_context,
                                             "user-content-manager", w->content.get(), nullptr));
-  auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  GtkWindow* window = new_page_keys_window();
   w->window = window;
   w->view = view;
   attach_load_retry(view);
