@@ -41,6 +41,13 @@ struct GHashTableDeleter {
 };
 using GHashTablePtr = std::unique_ptr<GHashTable, GHashTableDeleter>;
 
+struct GVariantDeleter {
+  void operator()(GVariant* v) const {
+    if (v) g_variant_unref(v);
+  }
+};
+using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
+
 // A GList of owned GObjects.
 struct ObjectListDeleter {
   void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }

@@ -19,14 +19,22 @@ void remove_source(GMainContext* context, guint id) {
 }
 }  // namespace
 
-BoundedLoop::BoundedLoop(std::chrono::milliseconds limit)
+BoundedLoop::BoundedLoop(std::chrono::milliseconds limit, std::stop_token stop)
     : context_(g_main_context_new()),
       cancellable_(g_cancellable_new()),
       deadline_(std::chrono::steady_clock::now() + limit) {
   g_main_context_push_thread_default(context_);
+  // g_cancellable_cancel may be called from any thread; the cancelled call reports back here.
+  if (stop.stop_possible())
+    on_stop_.emplace(stop, std::function<void()>([c = cancellable_.get()] { g_cancellable_cancel(c); }));
+}
+
+void BoundedLoop::restart_limit(std::chrono::milliseconds limit) {
+  deadline_ = std::chrono::steady_clock::now() + limit;
 }
 
 BoundedLoop::~BoundedLoop() {
+  on_stop_.reset();  // before the cancellable can go
   if (!abandoned_) {
     // Finish what the dropped objects queued (signal unsubscriptions, session close).
     for (int i = 0; i < 100 && g_main_context_iteration(context_, FALSE); ++i) {}

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <stop_token>
 
 #include "gobj/handles.h"
 
@@ -15,7 +17,8 @@ namespace lx::secret {
 
 class BoundedLoop {
  public:
-  explicit BoundedLoop(std::chrono::milliseconds limit);
+  // A stop request cancels the call under way, as the limit does.
+  explicit BoundedLoop(std::chrono::milliseconds limit, std::stop_token stop = {});
   ~BoundedLoop();
   BoundedLoop(const BoundedLoop&) = delete;
   BoundedLoop& operator=(const BoundedLoop&) = delete;
@@ -27,6 +30,8 @@ class BoundedLoop {
   gobj::GObjectPtr<GAsyncResult> await(const Start& start);
 
   bool timed_out() const { return timed_out_; }
+  // The calls from now on get `limit`, counted from now, instead of what was left.
+  void restart_limit(std::chrono::milliseconds limit);
 
  private:
   static void on_ready(GObject*, GAsyncResult* result, gpointer self);
@@ -40,6 +45,7 @@ class BoundedLoop {
   bool done_ = false;
   bool timed_out_ = false;
   bool abandoned_ = false;  // a call that never reported back; the context is then left alone
+  std::optional<std::stop_callback<std::function<void()>>> on_stop_;
 };
 
 }  // namespace lx::secret

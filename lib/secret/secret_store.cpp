@@ -1,5 +1,8 @@
 #include "secret/secret_store.h"
 
+// For the prompt of an unlock asked for by object path: libsecret's own unlock would not tell
+// when the prompt is shown, so the person's time could not be told from the service's.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include "gobj/handles.h"
@@ -68,8 +71,11 @@ Result<gobj::ObjectListPtr> search(BoundedLoop& loop, SecretService* service, GH
 
 }  // namespace
 
-Status unlock_default_collection(std::chrono::milliseconds limit) {
-  BoundedLoop loop(limit);
+Result<std::chrono::milliseconds> unlock_default_collection(std::chrono::milliseconds limit,
+                                                            std::chrono::milliseconds prompt_limit,
+                                                            std::stop_token stop) {
+  using std::chrono::milliseconds;
+  BoundedLoop loop(limit, stop);
   // No session: nothing secret travels here.
   auto service = open_service(loop, limit, SECRET_SERVICE_NONE);
   if (!service) return service.take_error();
@@ -82,21 +88,39 @@ Status unlock_default_collection(std::chrono::milliseconds limit) {
   gobj::GObjectPtr<SecretCollection> collection(secret_collection_for_alias_finish(found.get(), &raw));
   gobj::GErrorPtr error(raw);
   if (error || loop.timed_out()) return failure(loop, error.get(), limit);
-  if (!collection || !secret_collection_get_locked(collection.get())) return ok_status();
+  if (!collection || !secret_collection_get_locked(collection.get())) return milliseconds(0);
 
-  // Cancelling a call that shows a prompt dismisses the prompt.
-  GList objects{collection.get(), nullptr, nullptr};
-  auto result = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
-    secret_service_unlock(service->get(), &objects, c, cb, data);
+  const char* path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection.get()));
+  auto called = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+    g_dbus_proxy_call(G_DBUS_PROXY(service->get()), "Unlock", g_variant_new("(@ao)", g_variant_new_objv(&path, 1)),
+                      G_DBUS_CALL_FLAGS_NONE, -1, c, cb, data);
   });
-  if (!result) return Error{timeout_text(limit)};
-  GList* unlocked_raw = nullptr;
-  gint count = secret_service_unlock_finish(service->get(), result.get(), &unlocked_raw, &raw);
-  gobj::ObjectListPtr unlocked(unlocked_raw);
-  gobj::GErrorPtr unlock_error(raw);
-  if (unlock_error || loop.timed_out()) return failure(loop, unlock_error.get(), limit);
-  if (count < 1) return Error{kLockedText};  // the person dismissed the prompt
-  return ok_status();
+  if (!called) return Error{timeout_text(limit)};
+  gobj::GVariantPtr reply(g_dbus_proxy_call_finish(G_DBUS_PROXY(service->get()), called.get(), &raw));
+  gobj::GErrorPtr call_error(raw);
+  if (!reply || loop.timed_out()) return failure(loop, call_error.get(), limit);
+  gobj::GVariantPtr unlocked_now(g_variant_get_child_value(reply.get(), 0));
+  const char* prompt_path = nullptr;
+  g_variant_get_child(reply.get(), 1, "&o", &prompt_path);
+  if (g_strcmp0(prompt_path, "/") == 0) {
+    if (g_variant_n_children(unlocked_now.get()) < 1) return Error{kLockedText};
+    return milliseconds(0);
+  }
+
+  // From here the person is asked; that time is theirs, not the service's.
+  // Cancelling a call that shows a prompt dismisses the prompt.
+  loop.restart_limit(prompt_limit);
+  auto shown = std::chrono::steady_clock::now();
+  auto answered = loop.await([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+    secret_service_prompt_at_dbus_path(service->get(), prompt_path, G_VARIANT_TYPE("ao"), c, cb, data);
+  });
+  auto prompted = std::chrono::ceil<milliseconds>(std::chrono::steady_clock::now() - shown);
+  if (!answered) return Error{timeout_text(prompt_limit)};
+  gobj::GVariantPtr result(secret_service_prompt_at_dbus_path_finish(service->get(), answered.get(), &raw));
+  gobj::GErrorPtr prompt_error(raw);
+  if (prompt_error || loop.timed_out()) return failure(loop, prompt_error.get(), prompt_limit);
+  if (!result || g_variant_n_children(result.get()) < 1) return Error{kLockedText};  // the person dismissed it
+  return prompted;
 }
 
 Status store_secret(const Attributes& attributes, std::string_view label, std::string_view secret,

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -17,10 +18,13 @@ namespace lx::secret {
 
 using Attributes = std::map<std::string, std::string>;
 
-// Unlocks the default collection if it is locked. An unlock prompt may wait for the person up
-// to `limit`; one still open then is dismissed and the call fails. A service without a default
-// collection has nothing to unlock.
-Status unlock_default_collection(std::chrono::milliseconds limit);
+// Unlocks the default collection if it is locked. Talking to the service may take `limit`; a
+// prompt it shows may then wait for the person up to `prompt_limit`, and one still open after
+// that, or when `stop` is requested, is dismissed and the call fails. A service without a
+// default collection has nothing to unlock. Gives how long a prompt was shown (zero for none).
+Result<std::chrono::milliseconds> unlock_default_collection(std::chrono::milliseconds limit,
+                                                            std::chrono::milliseconds prompt_limit,
+                                                            std::stop_token stop = {});
 
 // Creates the item in the default collection, or replaces the secret of the item there that
 // has exactly these attributes.

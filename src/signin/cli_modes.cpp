@@ -49,13 +49,13 @@ void print_signin_state() {
   CliLine line = [] {
     signin::SigninContext context = make_signin_context();
     // No lock is held here: an unlock prompt may wait for the person.
-    if (auto unlocked = signin::vault_unlock(context.vault); !unlocked) {
+    if (auto unlocked = signin::vault_unlock(context.vault, &context.vault_budget); !unlocked) {
       signin::RecordLookup failed;
       failed.kind = signin::RecordLookup::Kind::VaultError;
       failed.error = unlocked.error();
       return signin_state_line(failed);
     }
-    return signin_state_line(signin::read_shared_record(context.vault));
+    return signin_state_line(signin::read_shared_record(context.vault, &context.vault_budget));
   }();
   print_and_exit(line);
 }

@@ -45,7 +45,7 @@ bool write_signed_out_at(const std::string& dir, int64_t value) {
 
 SigninOutcome<bool> sign_out_everywhere(signin::SigninContext& context) {
   // An unlock prompt waits for the person before the lock is taken, not while it is held.
-  if (!signin::vault_unlock(context.vault)) return SignoutError::no_vault();
+  if (!signin::vault_unlock(context.vault, &context.vault_budget)) return SignoutError::no_vault();
   auto lock = signin::acquire_device_lock(context.dir, context.lock_wait);
   if (!lock.ok() || !lock->has_value()) return SignoutError::busy();
   // Held until this function returns, on every path.
@@ -55,14 +55,14 @@ SigninOutcome<bool> sign_out_everywhere(signin::SigninContext& context) {
   const int dir_fd = guard.dir_fd();
   if (!marker_may_be_written(dir_fd)) return SignoutError::other(std::string(kMarkerNotAFile));
 
-  signin::RecordLookup lookup = signin::read_shared_record(context.vault);
+  signin::RecordLookup lookup = signin::read_shared_record(context.vault, &context.vault_budget);
   if (lookup.kind == signin::RecordLookup::Kind::VaultError) return SignoutError::no_vault();
   const bool removed = lookup.found();
   // The platform's answer does not matter: the session ends here either way.
   if (removed) signin::post_logout(context.client, context.platform_base_url, lookup.record.refresh_token);
 
   // Also when nothing valid was found, so that an entry that fails validation goes too.
-  if (!signin::vault_delete(context.vault)) return SignoutError::no_vault();
+  if (!signin::vault_delete(context.vault, &context.vault_budget)) return SignoutError::no_vault();
 
   // Without the marker the other shells miss the sign-out, but it has happened all the same.
   const int64_t marker = next_signout_marker(signin::read_signed_out_at_in(dir_fd), signin::now_ms());

@@ -36,7 +36,7 @@ SigninOutcome<bool> store_session_of(signin::SigninContext& context, const std::
   auto record = signin::new_shared_record(session->user_id, session->refresh_token);
   if (!record) return SignoutError::no_vault();
   // Replaces whatever is stored; the old record's token is not logged out.
-  if (!signin::vault_store(context.vault, signin::shared_record_json(*record))) return SignoutError::no_vault();
+  if (!signin::vault_store(context.vault, signin::shared_record_json(*record), &context.vault_budget)) return SignoutError::no_vault();
   return true;
 }
 
@@ -44,7 +44,7 @@ SigninOutcome<bool> store_session_of(signin::SigninContext& context, const std::
 template <class Work>
 SigninOutcome<bool> under_lock(signin::SigninContext& context, Work work) {
   // An unlock prompt waits for the person before the lock is taken, not while it is held.
-  if (!signin::vault_unlock(context.vault)) return SignoutError::no_vault();
+  if (!signin::vault_unlock(context.vault, &context.vault_budget)) return SignoutError::no_vault();
   auto lock = signin::acquire_device_lock(context.dir, context.lock_wait);
   if (!lock.ok() || !lock->has_value()) return SignoutError::busy();
   SigninOutcome<bool> outcome = work();

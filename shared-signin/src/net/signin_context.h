@@ -23,6 +23,7 @@ struct SigninContext {
   lx::http::Client client;   // signin_http_client(), used by this context's thread only
   std::chrono::milliseconds lock_wait = kLockWait;
   std::string platform_base_url;  // PlatformValues::base_url
+  VaultBudget vault_budget;       // what this context's vault calls may take together
 };
 
 // The given shared directory, the platform's vault names and address, a new client and the

@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -29,22 +30,40 @@ inline constexpr std::chrono::milliseconds kVaultWait{15000};
 // the device lock is taken, so that nobody else waits on the person.
 inline constexpr std::chrono::milliseconds kUnlockWait{120000};
 
+// The time that one flow's vault calls (a start, a command-line mode, a job) may take together,
+// so that a Secret Service that does not answer costs the flow kVaultWait once, not once per
+// call. The time an unlock prompt is shown to the person is not counted. One thread at a time.
+class VaultBudget {
+ public:
+  VaultBudget() = default;
+  explicit VaultBudget(std::chrono::milliseconds total) : left_(total) {}
+  std::chrono::milliseconds left() const { return left_; }
+  void spend(std::chrono::steady_clock::duration spent);
+
+ private:
+  std::chrono::milliseconds left_ = kVaultWait;
+};
+
 // How one operation addresses the item: attributes service, username, target, application.
 struct VaultEntry {
   lx::secret::Attributes attributes;
 };
 lx::Result<VaultEntry> open_vault_entry(const VaultNames& names);
 
+// Each operation below waits at most what `budget` has left (kVaultWait without one) and takes
+// what it used from it.
+
 // Makes sure the collection the item lives in is unlocked, letting an unlock prompt wait for
-// the person (kUnlockWait); the error when it stays locked or the service fails.
-lx::Status vault_unlock(const VaultNames& names);
+// the person (kUnlockWait); the error when it stays locked or the service fails. A stop request
+// dismisses a prompt that is shown.
+lx::Status vault_unlock(const VaultNames& names, VaultBudget* budget = nullptr, std::stop_token stop = {});
 
 // Creates the item or replaces its secret (content type text/plain).
-lx::Status vault_store(const VaultNames& names, std::string_view json);
+lx::Status vault_store(const VaultNames& names, std::string_view json, VaultBudget* budget = nullptr);
 // An item that does not exist counts as deleted.
-lx::Status vault_delete(const VaultNames& names);
+lx::Status vault_delete(const VaultNames& names, VaultBudget* budget = nullptr);
 // The stored secret; nothing when there is no item.
-lx::Result<std::optional<std::string>> vault_read(const VaultNames& names);
+lx::Result<std::optional<std::string>> vault_read(const VaultNames& names, VaultBudget* budget = nullptr);
 
 struct RecordLookup {
   enum class Kind { Found, NoRecord, VaultError };
@@ -57,6 +76,6 @@ struct RecordLookup {
 
 // Found, NoRecord (no item, or a stored text that is not a valid record; it is left in place)
 // or VaultError.
-RecordLookup read_shared_record(const VaultNames& names);
+RecordLookup read_shared_record(const VaultNames& names, VaultBudget* budget = nullptr);
 
 }  // namespace lumox::signin

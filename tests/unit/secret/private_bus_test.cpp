@@ -8,8 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 #include "clock_slack.h"
 #include "private_bus.h"
@@ -124,8 +125,9 @@ TEST(SecretServiceLocked, ReadAndDeleteFailInsteadOfPromptingForever) {
   EXPECT_LT(Clock::now() - start, 3s + 3s + 3s);
 }
 
-// A locked collection's unlock prompt waits for the person, up to the limit; one still open
-// then is dismissed, so that no prompt is left behind for a call that gave up.
+// A locked collection's unlock prompt waits for the person, up to the prompt's limit, however
+// short the limit of the service's own answers; one still open then is dismissed, so that no
+// prompt is left behind for a call that gave up.
 TEST(SecretServicePrompt, UnlockWaitsForThePersonAndDismissesPastTheLimit) {
   struct Case { const char* name; int answer_ms; std::chrono::milliseconds limit; bool unlocked; const char* events; };
   const Case cases[] = {
@@ -144,11 +146,13 @@ TEST(SecretServicePrompt, UnlockWaitsForThePersonAndDismissesPastTheLimit) {
     ASSERT_TRUE(wait_for_secret_service());
 
     auto start = Clock::now();
-    lx::Status unlocked = lx::secret::unlock_default_collection(c.limit);
+    auto unlocked = lx::secret::unlock_default_collection(1s, c.limit);
     auto took = Clock::now() - start;
     EXPECT_EQ(unlocked.ok(), c.unlocked) << (unlocked.ok() ? "" : unlocked.error());
     if (c.unlocked) {
       EXPECT_GE(took, std::chrono::milliseconds(c.answer_ms) - lx_test::kClockSlack);
+      // The person's time, which the flows do not count against the service's.
+      EXPECT_GE(*unlocked, std::chrono::milliseconds(c.answer_ms) - lx_test::kClockSlack);
     } else {
       EXPECT_GE(took, c.limit - lx_test::kClockSlack);
       EXPECT_LT(took, c.limit + 1500ms);
@@ -161,6 +165,37 @@ TEST(SecretServicePrompt, UnlockWaitsForThePersonAndDismissesPastTheLimit) {
     }
     EXPECT_EQ(seen, c.events);
   }
+}
+
+// A shell that is ending does not leave the person a prompt, nor wait for one.
+TEST(SecretServicePrompt, AStopRequestDismissesAShownPrompt) {
+  lx_test::PrivateBus bus;
+  ASSERT_TRUE(bus.ok());
+  const std::string events = bus.dir() + "/events";
+  auto service = lx::sys::spawn({LX_SLOW_PROMPT_SERVICE, "20000", events},
+                                {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
+  ASSERT_TRUE(service.ok()) << service.error();
+  bus.adopt(*service);
+  ASSERT_TRUE(wait_for_secret_service());
+
+  std::stop_source stop;
+  std::thread ending([&] {
+    std::this_thread::sleep_for(1s);
+    stop.request_stop();
+  });
+  auto start = Clock::now();
+  auto unlocked = lx::secret::unlock_default_collection(5s, 60s, stop.get_token());
+  auto took = Clock::now() - start;
+  ending.join();
+  EXPECT_FALSE(unlocked.ok());
+  EXPECT_LT(took, 1s + 1500ms);
+  std::string seen;
+  for (int i = 0; i < 40 && seen != "prompted\ndismissed\n"; ++i) {
+    std::this_thread::sleep_for(50ms);
+    std::ifstream f(events);
+    seen.assign(std::istreambuf_iterator<char>(f), {});
+  }
+  EXPECT_EQ(seen, "prompted\ndismissed\n");
 }
 
 // The vault's flows let a prompt wait far longer than a call under the device lock may take.

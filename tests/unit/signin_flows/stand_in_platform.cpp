@@ -59,7 +59,7 @@ std::vector<std::string> StandInPlatform::connect_to() const {
 lumox::signin::SigninContext StandInPlatform::context(const std::string& dir) const {
   return lumox::signin::SigninContext{dir, lumox::shell_vault_names(),
                                       lumox::signin::signin_http_client(connect_to()), lumox::signin::kLockWait,
-                                      lumox::platform_values().base_url};
+                                      lumox::platform_values().base_url, lumox::signin::VaultBudget{}};
 }
 
 nlohmann::json StandInPlatform::control(const std::string& path, const nlohmann::json& body) const {

@@ -1,0 +1,73 @@
+// A Secret Service that owns its name and never answers: a start and each command-line mode
+// give up after one vault wait in total, not one per call they would make.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "../secret/private_bus.h"
+#include "shared-signin/net/vault.h"
+#include "signin/signin_platform.h"
+#include "signin/start_exchange.h"
+#include "sys/spawn.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// What a step may take beyond the vault wait: process start, a cancelled call reporting back.
+constexpr auto kSlack = 4s;
+
+bool wait_for_secret_service() {
+  auto pid = lx::sys::spawn({"gdbus", "wait", "--session", "--timeout", "5", "org.freedesktop.secrets"},
+                            {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Null});
+  if (!pid.ok()) return false;
+  auto rc = lx::sys::wait_child_for(*pid, 10s);
+  return rc && *rc == 0;
+}
+
+TEST(SecretServiceHanging, CostsEachFlowOneVaultWait) {
+  lx_test::PrivateBus bus;
+  ASSERT_TRUE(bus.ok());
+  auto hole = lx::sys::spawn({LX_BLACK_HOLE_SERVICE}, {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
+  ASSERT_TRUE(hole.ok()) << hole.error();
+  bus.adopt(*hole);
+  ASSERT_TRUE(wait_for_secret_service());
+  lx_test::TempDir dir;
+  setenv("LUMOX_SIGNIN_DIR", dir.path().c_str(), 1);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+
+  // The command-line modes as processes of their own, while this one runs a start exchange.
+  struct Mode { const char* flag; int status; };
+  const std::vector<Mode> modes = {{"--lumox-signin-state", 0}, {"--lumox-signout", 2}};
+  auto started = Clock::now();
+  std::vector<pid_t> pids;
+  for (const auto& m : modes) {
+    auto pid = lx::sys::spawn({LX_SHELL_BINARY, m.flag}, {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Null});
+    ASSERT_TRUE(pid.ok()) << pid.error();
+    pids.push_back(*pid);
+  }
+  auto context = lumox::make_signin_context(dir.path());
+  auto outcome = lumox::run_start_exchange(context, "https://app.lumox.example/app/task-league");
+  auto start_took = Clock::now() - started;
+  EXPECT_EQ(outcome.reason, lumox::OwnSigninReason::NoVault);
+  EXPECT_LT(start_took, lumox::signin::kVaultWait + kSlack)
+      << "the start took " << std::chrono::duration_cast<std::chrono::seconds>(start_took).count() << " s";
+
+  for (size_t i = 0; i < modes.size(); ++i) {
+    SCOPED_TRACE(modes[i].flag);
+    auto status = lx::sys::wait_child_for(pids[i], 90s);
+    auto took = Clock::now() - started;
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, modes[i].status);
+    EXPECT_LT(took, lumox::signin::kVaultWait + kSlack)
+        << "it took " << std::chrono::duration_cast<std::chrono::seconds>(took).count() << " s";
+  }
+}
+
+}  // namespace
