@@ -30,6 +30,15 @@ void destroy_all_windows(AppHandle::State& app) {
   for (auto& w : windows)
     if (w->window) gtk_widget_destroy(GTK_WIDGET(w->window));
 }
+
+namespace {
+// Once the loop has ended nothing flushes the display connection any more: without this a
+// process that still has work to finish would leave its closed windows on screen until it ends.
+void take_windows_off_screen(AppHandle::State& app) {
+  destroy_all_windows(app);
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+}
+}  // namespace
 }  // namespace detail
 
 struct App::Impl {
@@ -59,7 +68,8 @@ Result<int> App::run() {
     Status setup = impl_->setup(handle);
     if (!setup.ok()) {
       detail::set_loop_phase(detail::LoopPhase::Ended);
-      detail::destroy_all_windows(state);
+      detail::release_ending_signals();
+      detail::take_windows_off_screen(state);
       return Error{"Failed to setup app: " + setup.error()};
     }
   }
@@ -70,7 +80,8 @@ Result<int> App::run() {
     state.loop = nullptr;
   }
   detail::set_loop_phase(detail::LoopPhase::Ended);
-  detail::destroy_all_windows(state);
+  detail::release_ending_signals();
+  detail::take_windows_off_screen(state);
   return state.exit_code;
 }
 

@@ -91,6 +91,8 @@ Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& 
 void destroy_all_windows(AppHandle::State& app);
 // Ends the main loop with `code` (or makes a loop that has not started return at once); main thread.
 void request_quit(AppHandle::State& app, int code);
+// The ending signals take their default action again; main thread.
+void release_ending_signals();
 
 // The page API script under the configured names, with this window's invoke key.
 std::string page_api_script_for(const PageNames& names, std::string_view invoke_key);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -80,6 +81,7 @@ void shell_main(int argc, char** argv) {
   // Set while only this thread exists: before GTK, WebKit or any thread of ours starts.
   apply_webkit_defaults();
   parse_builtin_addresses();
+  lx::webapp::end_on_signals();
 
   ShellLaunch launch;
   launch.start_address = choose_start_address(args);
@@ -94,10 +96,9 @@ void shell_main(int argc, char** argv) {
   // nothing of GTK or WebKit, so it runs while they start instead of after them. GTK changes the
   // environment as it starts, so what the exchange needs of it is read here, first.
   try {
-    launch.window_address =
-        std::async(std::launch::async, run_prepared_start_exchange, prepare_start_exchange(launch.start_address))
-            .share();
-    wait_for_start_exchange_at_exit(launch.window_address);
+    launch.window_address = start_guarded_exchange(
+        [job = std::make_shared<PreparedStartExchange>(prepare_start_exchange(launch.start_address))](
+            std::stop_token stop) { return run_prepared_start_exchange(std::move(*job), stop); });
   } catch (const std::system_error&) {
     // No thread to spare: the setup hook runs the exchange itself.
   }
@@ -113,6 +114,7 @@ void shell_main(int argc, char** argv) {
   wait_for_start_exchange_on_display_loss();
   auto code = app->run();
   if (!code) fail_start_up(code.error());
+  if (auto signal = lx::webapp::ending_signal()) end_by_signal(*signal);
   std::exit(*code);
 }
 

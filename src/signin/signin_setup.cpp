@@ -20,12 +20,12 @@ PreparedStartExchange prepare_start_exchange(const std::string& start_address) {
   return job;
 }
 
-std::string run_prepared_start_exchange(PreparedStartExchange job) {
+std::string run_prepared_start_exchange(PreparedStartExchange job, std::stop_token stop) {
   if (!job.context) {
     signin_log("start: off");
     return job.start_address;
   }
-  StartExchange outcome = run_start_exchange(*job.context, job.start_address);
+  StartExchange outcome = run_start_exchange(*job.context, job.start_address, stop);
   signin_log(outcome.log_message());
   return outcome.window_address;
 }

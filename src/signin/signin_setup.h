@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "secret/session_bus.h"
@@ -22,8 +23,9 @@ struct PreparedStartExchange {
 PreparedStartExchange prepare_start_exchange(const std::string& start_address);
 
 // Trades a stored shared record for a browser hand-off address; otherwise gives the start
-// address back. Never fails; writes one log line. Reads nothing of the environment.
-std::string run_prepared_start_exchange(PreparedStartExchange job);
+// address back. Never fails; writes one log line. Reads nothing of the environment. A stop
+// request ends it early unless its refresh has been sent.
+std::string run_prepared_start_exchange(PreparedStartExchange job, std::stop_token stop = {});
 
 // Both at once, on the calling thread.
 std::string start_signin_exchange(const std::string& start_address);

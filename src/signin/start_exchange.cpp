@@ -25,6 +25,7 @@ std::string_view own_signin_word(OwnSigninReason reason) {
 }
 
 std::string StartExchange::log_message() const {
+  if (stopped) return "start: stopped before the refresh (the shell is ending)";
   if (!reason) return "start: shared session → ticket hand-off";
   return "start: own sign-in (" + std::string(own_signin_word(*reason)) + ")";
 }
@@ -33,17 +34,22 @@ namespace {
 
 using signin::NetErrorKind;
 
+struct Stopped {};
+
 // The locked part; the guard in the caller is released when it returns.
-std::variant<std::string, OwnSigninReason> exchange_under_lock(signin::SigninContext& context,
-                                                               const std::string& start_address) {
-  signin::RecordLookup lookup = signin::read_shared_record(context.vault);
+std::variant<std::string, OwnSigninReason, Stopped> exchange_under_lock(signin::SigninContext& context,
+                                                                        const std::string& start_address,
+                                                                        const std::stop_token& stop) {
+  signin::RecordLookup lookup = signin::read_shared_record(context.vault, &context.vault_budget);
   if (lookup.kind == signin::RecordLookup::Kind::VaultError) return OwnSigninReason::NoVault;
   if (!lookup.found()) return OwnSigninReason::NoRecord;
+  // The last point at which the shell can end without losing the stored token.
+  if (stop.stop_requested()) return Stopped{};
 
   auto session = signin::refresh_session(context.client, context.platform_base_url, lookup.record.refresh_token);
   if (!session) {
     if (session.error() == NetErrorKind::Refused) {
-      (void)signin::vault_delete(context.vault);
+      (void)signin::vault_delete(context.vault, &context.vault_budget);
       return OwnSigninReason::Refused;
     }
     return OwnSigninReason::Offline;
@@ -59,15 +65,17 @@ std::variant<std::string, OwnSigninReason> exchange_under_lock(signin::SigninCon
   const std::string json = signin::shared_record_json(*renewed);
   std::future<bool> stored;
   try {
-    stored = std::async(std::launch::async, [&context, &json] { return signin::vault_store(context.vault, json).ok(); });
+    stored = std::async(std::launch::async, [&context, &json] {
+      return signin::vault_store(context.vault, json, &context.vault_budget).ok();
+    });
   } catch (const std::system_error&) {
-    if (!signin::vault_store(context.vault, json)) return OwnSigninReason::NoVault;
+    if (!signin::vault_store(context.vault, json, &context.vault_budget)) return OwnSigninReason::NoVault;
   }
   auto ticket = signin::mint_ticket(context.client, context.platform_base_url, session->token);
   if (stored.valid() && !stored.get()) return OwnSigninReason::NoVault;
   if (!ticket) {
     if (ticket.error() == NetErrorKind::Refused) {
-      (void)signin::vault_delete(context.vault);
+      (void)signin::vault_delete(context.vault, &context.vault_budget);
       return OwnSigninReason::Refused;
     }
     return OwnSigninReason::Offline;
@@ -77,15 +85,17 @@ std::variant<std::string, OwnSigninReason> exchange_under_lock(signin::SigninCon
 
 }  // namespace
 
-StartExchange run_start_exchange(signin::SigninContext& context, const std::string& start_address) {
+StartExchange run_start_exchange(signin::SigninContext& context, const std::string& start_address,
+                                 std::stop_token stop) {
   // Seeded before the lock is asked for, whatever follows: a sign-out made before this start
   // must never be acted on by the watch.
   last_seen_signout.exchange(signin::read_signed_out_at(context.dir));
 
   StartExchange outcome{start_address, std::nullopt};
   // An unlock prompt waits for the person here, before the lock holds every other shell up.
-  if (!signin::vault_unlock(context.vault)) {
-    outcome.reason = OwnSigninReason::NoVault;
+  if (!signin::vault_unlock(context.vault, &context.vault_budget, stop) || stop.stop_requested()) {
+    if (stop.stop_requested()) outcome.stopped = true;
+    else outcome.reason = OwnSigninReason::NoVault;
     return outcome;
   }
   auto lock = signin::acquire_device_lock(context.dir, context.lock_wait);
@@ -93,10 +103,11 @@ StartExchange run_start_exchange(signin::SigninContext& context, const std::stri
     outcome.reason = OwnSigninReason::Busy;
     return outcome;
   }
-  auto result = exchange_under_lock(context, start_address);
+  auto result = exchange_under_lock(context, start_address, stop);
   signin::release_device_lock(**lock);
   if (auto* address = std::get_if<std::string>(&result)) outcome.window_address = std::move(*address);
-  else outcome.reason = std::get<OwnSigninReason>(result);
+  else if (auto* reason = std::get_if<OwnSigninReason>(&result)) outcome.reason = *reason;
+  else outcome.stopped = true;
   return outcome;
 }
 

@@ -1,6 +1,7 @@
 // The start-up exchange: a stored shared record becomes a browser hand-off address.
 #pragma once
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -15,12 +16,17 @@ std::string_view own_signin_word(OwnSigninReason reason);
 struct StartExchange {
   std::string window_address;             // the hand-off address, or the start address
   std::optional<OwnSigninReason> reason;  // set when falling back to the start address
-  // "start: shared session → ticket hand-off" or "start: own sign-in (<word>)"
+  bool stopped = false;                   // the shell ended before the refresh was sent
+  // "start: shared session → ticket hand-off", "start: own sign-in (<word>)" or
+  // "start: stopped before the refresh (the shell is ending)"
   std::string log_message() const;
 };
 
 // With shared sign-in on: seeds last_seen_signout from the marker, then, under the device lock,
 // renews the stored record and mints a ticket. Blocks (lock wait, two HTTP calls); logs nothing.
-StartExchange run_start_exchange(signin::SigninContext& context, const std::string& start_address);
+// A stop request before the refresh is sent ends it there (the lock released, nothing changed);
+// once the platform may have rotated the token, it runs to its end so that the new one is stored.
+StartExchange run_start_exchange(signin::SigninContext& context, const std::string& start_address,
+                                 std::stop_token stop = {});
 
 }  // namespace lumox

@@ -246,4 +246,12 @@ class Builder {
 // True on the thread that owns the default main context.
 bool on_main_thread();
 
+// From now on SIGTERM, SIGINT and SIGHUP end the application the way closing its last window
+// does: every window goes at once and the loop ends. One that comes before the loop runs is
+// acted on when it runs. Once the loop has ended they take their default action again, so that
+// a second one ends the process at once. Main thread, before any other thread starts.
+void end_on_signals();
+// The signal that ended the loop, if one did.
+std::optional<int> ending_signal();
+
 }  // namespace lx::webapp
