@@ -7,8 +7,8 @@ import os
 import signal
 import time
 
-from lxe2e import (Shell, check, close_x_window, read_record, record_json, requests, reset, script, shared_dir,
-                   store_record, valid_record, wait_for, x_windows)
+from lxe2e import (Shell, binary, check, close_x_window, read_record, record_json, requests, reset, script,
+                   shared_dir, store_record, valid_record, wait_for, x_windows)
 
 lock = os.path.join(shared_dir(), "device.lock")
 on_x11 = not os.environ.get("WAYLAND_DISPLAY")
@@ -56,6 +56,7 @@ def ended_in_order(shell, case, want_status):
     print("%s: ended with %d once the rotated token was stored" % (case, status))
 
 
+print("shell: %s" % os.path.basename(binary()))
 if on_x11:
     shell = start("close")
     close_x_window(shell_windows()[0][0])
