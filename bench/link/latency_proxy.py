@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """A TCP proxy that makes loopback behave like a user's link: every byte is held for a fixed
 one-way delay in each direction, and a new connection costs one round trip before its first
-bytes reach the server (the TCP handshake that loopback otherwise makes free).
+bytes reach the server (the TCP handshake that loopback otherwise makes free). On loopback the
+client's connect returns at once; on a link it returns one round trip later, and whatever the
+client does before its first bytes comes after that. So the client's first bytes are held the
+round trip more from when it sent them, not from when it connected: its own work after connect
+(loading trusted roots, say) counts as it would on the link.
 
     latency_proxy.py --listen ADDR:PORT [--listen ADDR:PORT]... --upstream HOST:PORT
                      --delay-ms MS [--log FILE] [--ready-file FILE]
@@ -72,7 +76,7 @@ class Link:
         self.proxy = proxy
         self.reader, self.writer = reader, writer
         self.accepted = time.time()
-        self.setup_due = time.monotonic() + 2 * proxy.delay  # one round trip for the TCP handshake
+        self.server_spoke = False  # nothing has reached the client yet: it still sends its first bytes
         self.hello = bytearray()
         self.reply = bytearray()
         self.entry = {"accepted": self.accepted, "hello_at": None, "sni": None, "psk_offered": None,
@@ -122,6 +126,7 @@ class Link:
                 writer.write(data)
                 if not to_server:
                     self.last_to_client = time.time()
+                    self.server_spoke = True
                 try:
                     await writer.drain()
                 except OSError:
@@ -136,7 +141,10 @@ class Link:
                     data = b""
                 due = time.monotonic() + self.proxy.delay
                 if to_server:
-                    due = max(due, self.setup_due + self.proxy.delay)
+                    if not self.server_spoke:
+                        due += 2 * self.proxy.delay  # the TCP handshake the client's connect skipped
+                    if queue:
+                        due = max(due, queue[-1][0])  # bytes keep their order
                     self.note(self.hello, data, 1)
                 else:
                     self.note(self.reply, data, 2)

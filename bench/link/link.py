@@ -3,8 +3,8 @@
 connection to the stand-in platform passes a proxy that holds each byte MS ms each way, the
 bare WebKitGTK window and the shell on a cold start (shared sign-in on, no record), the shell
 signed in (a stored record: refresh, ticket, hand-off), and Chromium in app mode; alternating,
-fresh HOME per run, medians. For each: exec to the panel's load event, and the TLS handshakes
-(resumed ones apart) and requests that passed before the panel's first byte; for the signed-in
+fresh HOME per run, medians. For each: exec to the panel's load event, and the connections, TLS
+handshakes (resumed ones apart) and requests that passed before the panel's first byte; for the signed-in
 shell also the span of its sign-in exchange, from the refresh call's connection to the ticket
 reply reaching the shell.
 
@@ -55,12 +55,14 @@ def one(kind, signed_in, tag):
     first_byte = (r["origin"] + nav.get("responseStart", 0)) / 1000.0
     opened, closed = proxy_log()
     conns = [c for c in opened.values() if t0 <= c["accepted"] < first_byte]
+    handshakes = [c for c in conns if c.get("hello_at") is not None and c["hello_at"] < first_byte]
     reqs = [q for q in lxe2e.requests() if t0 <= q["time"] < first_byte]
     row = {
         "load event": r["load"] - t0 * 1000,
         "panel first byte": first_byte * 1000 - t0 * 1000,
-        "TLS handshakes": len(conns),
-        "resumed": sum(1 for c in conns if c.get("resumed")),
+        "connections": len(conns),
+        "TLS handshakes": len(handshakes),
+        "resumed": sum(1 for c in handshakes if c.get("resumed")),
         "requests": len(reqs),
         "web process": watch.seen.get("WebKitWebProces", float("nan")) * 1000 - t0 * 1000,
         "network process": watch.seen.get("WebKitNetworkPr", float("nan")) * 1000 - t0 * 1000,
@@ -97,14 +99,15 @@ def main():
 
     print("start-up through the latency proxy (%s ms each way), medians of %d runs (ms):"
           % (os.environ.get("LX_PROXY_DELAY_MS", "?"), RUNS))
-    print("  %-16s %10s %12s %8s %8s %9s %10s   %s" % ("program", "load event", "panel 1st B", "TLS", "resumed",
-                                                      "requests", "exchange", "requests before the first byte (last run)"))
+    print("  %-16s %10s %12s %6s %5s %8s %9s %10s   %s" % (
+        "program", "load event", "panel 1st B", "conns", "TLS", "resumed", "requests", "exchange",
+        "requests before the first byte (last run)"))
     for kind, name, signed_in in variants:
         rs = rows[name]
         ex = median([r["exchange span"] for r in rs if "exchange span" in r]) if signed_in else None
-        print("  %-16s %10.0f %12.0f %8.0f %8.0f %9.0f %10s   %s" % (
+        print("  %-16s %10.0f %12.0f %6.0f %5.0f %8.0f %9.0f %10s   %s" % (
             name, median([r["load event"] for r in rs]), median([r["panel first byte"] for r in rs]),
-            median([r["TLS handshakes"] for r in rs]), median([r["resumed"] for r in rs]),
+            median([r["connections"] for r in rs]), median([r["TLS handshakes"] for r in rs]), median([r["resumed"] for r in rs]),
             median([r["requests"] for r in rs]), "%.0f" % ex if ex is not None else "-", rs[-1]["paths"]))
     print("  ms after exec:   " + " ".join("%16s" % n for n in rows))
     for column in ("exchange start", "exchange end", "network process", "web process", "panel first byte"):
@@ -122,7 +125,7 @@ def main():
         print("  shell signed in / bare: %.3f; per-round median %.3f   (target <= 1.15)"
               % (median([r["load event"] for r in rows["shell signed in"]]) / bare, paired("shell signed in")))
         if "chromium" in rows:
-            print("  shell cold / chromium:  %.3f" % (median([r["load event"] for r in rows["shell cold"]])
+            print("  shell cold / chromium:  %.3f   (target <= 1.0)" % (median([r["load event"] for r in rows["shell cold"]])
                                                    / median([r["load event"] for r in rows["chromium"]])))
     lxe2e.platform("/__control/reset", {})
 

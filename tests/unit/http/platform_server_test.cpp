@@ -1,10 +1,15 @@
 // The stand-in platform server itself: what the end-to-end tests rely on.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include "sys/spawn.h"
 
@@ -151,6 +156,49 @@ TEST(PlatformServer, ServesPagesByPath) {
     }
   }
   fs::remove_all(pages);
+}
+
+// What one TLS read gives after a request goes out on a new connection: a TLS record never
+// spans two of the server's writes, so this shows what the server sent in its first write.
+std::string first_read_after(const lx_test::PlatformServer& server, const std::string& request) {
+  struct Fd {
+    int fd;
+    ~Fd() { if (fd >= 0) ::close(fd); }
+  } sock{::socket(AF_INET, SOCK_STREAM, 0)};
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(server.port()));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (sock.fd < 0 || ::connect(sock.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return "connect failed";
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+  if (!ctx || SSL_CTX_load_verify_locations(ctx.get(), server.ca_file().c_str(), nullptr) != 1) return "no context";
+  SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+  std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(ctx.get()), SSL_free);
+  if (!tls) return "no connection";
+  SSL_set_tlsext_host_name(tls.get(), "app.lumox.example");
+  SSL_set_fd(tls.get(), sock.fd);
+  if (SSL_connect(tls.get()) != 1) return "handshake failed";
+  if (SSL_write(tls.get(), request.data(), static_cast<int>(request.size())) != static_cast<int>(request.size()))
+    return "write failed";
+  char buf[65536];
+  int n = SSL_read(tls.get(), buf, sizeof buf);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "read failed";
+}
+
+TEST(PlatformServer, SendsAReplysHeadAndBodyInOneWrite) {
+  std::string error;
+  auto server = lx_test::PlatformServer::start(&error);
+  ASSERT_TRUE(server) << error;
+  struct Case { const char* request; const char* body; };
+  const Case cases[] = {
+      {"GET /__control/health HTTP/1.1\r\nHost: app.lumox.example\r\n\r\n", "\r\n\r\nok"},
+      {"POST /api/sso/ticket HTTP/1.1\r\nHost: app.lumox.example\r\nContent-Length: 2\r\n\r\n{}", "{\"ticket\": "},
+  };
+  for (const auto& cs : cases) {
+    std::string got = first_read_after(*server, cs.request);
+    EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got;
+    EXPECT_NE(got.find(cs.body), std::string::npos) << got;
+  }
 }
 
 TEST(PlatformServer, ListensOnEveryGivenAddressWithOneState) {
