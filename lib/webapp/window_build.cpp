@@ -119,16 +119,19 @@ void set_icon(GtkWindow* window, const Icon& icon) {
 }
 
 // The empty page of a window whose first address comes later. It commits as about:blank,
-// which leaves no entry in the back list, and asks for a connection to the origin it is given.
+// which leaves no entry in the back list, and fetches the origin's icon without credentials:
+// the answer leaves an idle, kept-alive connection that the first load then reuses. A bare
+// preconnect does not do that: a load that starts during its handshake opens a connection of
+// its own.
 std::string pending_page(const std::string& origin) {
   std::string page = "<!doctype html><meta charset=utf-8>";
   if (origin.rfind("https://", 0) != 0) return page;
-  std::string attribute;
   for (char c : origin) {
-    if (c == '"' || c == '<' || c == '>' || c == '&' || static_cast<unsigned char>(c) < 0x21) return page;
-    attribute += c;
+    if (c == '"' || c == '\'' || c == '\\' || c == '<' || c == '>' || c == '&' || static_cast<unsigned char>(c) < 0x21)
+      return page;
   }
-  return page + "<link rel=preconnect href=\"" + attribute + "\">";
+  return page + "<script>fetch(\"" + origin +
+         "/favicon.ico\", {mode: \"no-cors\", credentials: \"omit\", cache: \"no-store\"}).catch(() => {});</script>";
 }
 
 std::string first_uri(const WindowUrl& url, std::string_view asset_scheme) {

@@ -1,0 +1,53 @@
+"""What the window asks of the platform while the start exchange runs. Without a record the
+exchange calls nothing, so the window loads the panel at once and asks nothing before it. With
+a record, the window's empty page asks the platform for something small, without credentials,
+and the hand-off then goes out on that same kept-alive connection, on a first start and on one
+with the platform's session cookie already stored."""
+from lxe2e import (PANEL, Shell, check, clear_record, record_json, request_cookie, requests, reset, script,
+                   store_record, wait_report)
+
+SIGNIN_HEADERS = ("cookie", "authorization")
+PANEL_PATH = PANEL[PANEL.index("/", len("https://")):]
+
+
+def start(name):
+    with Shell(name=name):
+        wait_report("boot", timeout=30)
+        return requests()
+
+
+# No record: the panel is the first request, and the only one before the page is up.
+reset()
+clear_record()
+seen = start("no-record")
+check([r["path"] for r in seen][:1] == ["/app/task-league"], "requests of a start without a record: %r"
+      % [r["path"] for r in seen])
+
+for run in ("first", "cookie-stored"):
+    reset()
+    store_record(record_json(refresh_token="stored-refresh-token-%s" % run))
+    # The exchange outlasts the web process's start, as it does on a user's link.
+    script("/api/auth/refresh", delay=1.5, times=1,
+           json={"token": "access-slow-refresh-0001", "refreshToken": "refresh-after-slow-reply-%s" % run})
+    if run == "first":
+        # A session cookie that outlives the shell, so that the next start has one to send.
+        script("/api/sso/session", status=302, times=1,
+               headers={"Location": PANEL_PATH,
+                        "Set-Cookie": "lumox_session=s-kept; Path=/; Secure; HttpOnly; Max-Age=3600"})
+    seen = start("signed-in-" + run)
+    paths = [r["path"] for r in seen]
+    check("/api/sso/session" in paths, "%s: no hand-off: %r" % (run, paths))
+    handoff = seen[paths.index("/api/sso/session")]
+    if run == "cookie-stored":
+        check(request_cookie(handoff, "lumox_session") == "s-kept",
+              "the stored session cookie is gone: %r" % handoff["headers"])
+    warm = [r for r in seen[:paths.index("/api/sso/session")] if r["path"] not in ("/api/auth/refresh", "/api/sso/ticket")]
+    check(warm, "%s: nothing asked before the hand-off: %r" % (run, paths))
+    check(all(r["method"] == "GET" for r in warm), "%s: %r" % (run, warm))
+    for r in warm:
+        sent = [k for k, _ in r["headers"] if k.lower() in SIGNIN_HEADERS]
+        check(not sent, "%s: %s sent %r" % (run, r["path"], sent))
+    check(handoff["port"] in {r["port"] for r in warm},
+          "%s: the hand-off went out on a new connection (port %s; before it %r)"
+          % (run, handoff["port"], [(r["path"], r["port"]) for r in warm]))
+print("ok")
