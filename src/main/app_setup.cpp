@@ -9,6 +9,7 @@
 
 #include "main/download_slot.h"
 #include "main/fatal_start_up.h"
+#include "main/first_load.h"
 #include "main/init_script.h"
 #include "main/media_permissions.h"
 #include "signin/signin_setup.h"
@@ -29,10 +30,13 @@ lx::webapp::WindowUrl first_url_for(const std::string& window_address) {
   return {lx::webapp::WindowUrl::Kind::External, parsed->href()};
 }
 
-// The exchange still waits on the platform: the window need not wait with it.
-bool exchange_pending(const ShellLaunch& launch) {
-  return launch.window_address.valid() && begins_with_http(launch.start_address) &&
-         launch.window_address.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+// Reading the record takes the exchange a few milliseconds more than GTK's start; this bound
+// only matters when it is held up (an unlock prompt, a busy lock, a slow Secret Service).
+constexpr auto kDecisionBound = std::chrono::milliseconds(200);
+
+FirstLoad first_load(const ShellLaunch& launch) {
+  if (!launch.window_address.valid() || !begins_with_http(launch.start_address)) return FirstLoad::Exchanged;
+  return choose_first_load(launch.window_address, launch.calls_platform, kDecisionBound);
 }
 
 // Loads the exchange's window address into the main window once it is known. Both of its
@@ -58,12 +62,16 @@ void load_when_exchanged(const std::shared_future<std::string>& address, const l
 lx::Status app_setup(const ShellLaunch& launch, lx::webapp::AppHandle& app) {
   app.manage<DownloadSlot>();
 
-  // While the start exchange still waits on the platform, the window opens at once on an empty
-  // page with a connection to the platform under way, and loads the exchange's address when it
-  // comes: GTK, the web process and the TLS handshake no longer wait for the exchange.
-  const bool pending = exchange_pending(launch);
+  // While the start exchange waits on the platform, the window opens at once on an empty page
+  // with a connection to the platform under way, and loads the exchange's address when it
+  // comes: GTK, the web process and the TLS handshake do not wait for the exchange. An exchange
+  // that calls no platform gives the start address back, which loads at once.
+  const FirstLoad load = first_load(launch);
+  const bool pending = load == FirstLoad::Pending;
   lx::webapp::WindowUrl first_url{lx::webapp::WindowUrl::Kind::Pending, std::string(lumox::settings::platform_base_url)};
-  if (!pending) {
+  if (load == FirstLoad::StartAddress) {
+    first_url = first_url_for(launch.start_address);
+  } else if (load == FirstLoad::Exchanged) {
     first_url = first_url_for(launch.window_address.valid() ? launch.window_address.get()
                                                              : start_signin_exchange(launch.start_address));
   }

@@ -13,6 +13,8 @@ struct ShellLaunch {
   // The start exchange, already under way while GTK, WebKit and the built-in context start up;
   // the setup hook waits for its window address. Without it the hook runs the exchange itself.
   std::shared_future<std::string> window_address;
+  // Whether that exchange calls the platform, known once it has read the record.
+  std::shared_future<bool> calls_platform;
 };
 
 // Runs once on the main thread before any window exists: state, start exchange, main window,

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -96,9 +97,14 @@ void shell_main(int argc, char** argv) {
   // nothing of GTK or WebKit, so it runs while they start instead of after them. GTK changes the
   // environment as it starts, so what the exchange needs of it is read here, first.
   try {
+    auto told = std::make_shared<std::promise<bool>>();
+    launch.calls_platform = told->get_future().share();
+    CallsPlatform tell = [told, once = std::make_shared<std::once_flag>()](bool calls) {
+      std::call_once(*once, [&] { told->set_value(calls); });
+    };
     launch.window_address = start_guarded_exchange(
-        [job = std::make_shared<PreparedStartExchange>(prepare_start_exchange(launch.start_address))](
-            std::stop_token stop) { return run_prepared_start_exchange(std::move(*job), stop); });
+        [job = std::make_shared<PreparedStartExchange>(prepare_start_exchange(launch.start_address)),
+         tell = std::move(tell)](std::stop_token stop) { return run_prepared_start_exchange(std::move(*job), stop, tell); });
   } catch (const std::system_error&) {
     // No thread to spare: the setup hook runs the exchange itself.
   }

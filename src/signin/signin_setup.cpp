@@ -20,12 +20,14 @@ PreparedStartExchange prepare_start_exchange(const std::string& start_address) {
   return job;
 }
 
-std::string run_prepared_start_exchange(PreparedStartExchange job, std::stop_token stop) {
+std::string run_prepared_start_exchange(PreparedStartExchange job, std::stop_token stop,
+                                        const CallsPlatform& calls_platform) {
   if (!job.context) {
+    if (calls_platform) calls_platform(false);
     signin_log("start: off");
     return job.start_address;
   }
-  StartExchange outcome = run_start_exchange(*job.context, job.start_address, stop);
+  StartExchange outcome = run_start_exchange(*job.context, job.start_address, stop, calls_platform);
   signin_log(outcome.log_message());
   return outcome.window_address;
 }

@@ -7,6 +7,7 @@
 
 #include "secret/session_bus.h"
 #include "shared-signin/net/signin_context.h"
+#include "signin/start_exchange.h"
 
 #include "webapp/app.h"
 
@@ -24,8 +25,10 @@ PreparedStartExchange prepare_start_exchange(const std::string& start_address);
 
 // Trades a stored shared record for a browser hand-off address; otherwise gives the start
 // address back. Never fails; writes one log line. Reads nothing of the environment. A stop
-// request ends it early unless its refresh has been sent.
-std::string run_prepared_start_exchange(PreparedStartExchange job, std::stop_token stop = {});
+// request ends it early unless its refresh has been sent. `calls_platform` learns early whether
+// the outcome can be other than the start address.
+std::string run_prepared_start_exchange(PreparedStartExchange job, std::stop_token stop = {},
+                                        const CallsPlatform& calls_platform = {});
 
 // Both at once, on the calling thread.
 std::string start_signin_exchange(const std::string& start_address);

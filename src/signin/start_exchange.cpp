@@ -39,12 +39,15 @@ struct Stopped {};
 // The locked part; the guard in the caller is released when it returns.
 std::variant<std::string, OwnSigninReason, Stopped> exchange_under_lock(signin::SigninContext& context,
                                                                         const std::string& start_address,
-                                                                        const std::stop_token& stop) {
+                                                                        const std::stop_token& stop,
+                                                                        const CallsPlatform& calls_platform) {
   signin::RecordLookup lookup = signin::read_shared_record(context.vault, &context.vault_budget);
+  if (!lookup.found() && calls_platform) calls_platform(false);
   if (lookup.kind == signin::RecordLookup::Kind::VaultError) return OwnSigninReason::NoVault;
   if (!lookup.found()) return OwnSigninReason::NoRecord;
   // The last point at which the shell can end without losing the stored token.
   if (stop.stop_requested()) return Stopped{};
+  if (calls_platform) calls_platform(true);
 
   auto session = signin::refresh_session(context.client, context.platform_base_url, lookup.record.refresh_token);
   if (!session) {
@@ -86,24 +89,28 @@ std::variant<std::string, OwnSigninReason, Stopped> exchange_under_lock(signin::
 }  // namespace
 
 StartExchange run_start_exchange(signin::SigninContext& context, const std::string& start_address,
-                                 std::stop_token stop) {
+                                 std::stop_token stop, const CallsPlatform& calls_platform) {
   // Seeded before the lock is asked for, whatever follows: a sign-out made before this start
   // must never be acted on by the watch.
   last_seen_signout.exchange(signin::read_signed_out_at(context.dir));
 
   StartExchange outcome{start_address, std::nullopt};
+  auto fall_back = [&](OwnSigninReason reason) {
+    outcome.reason = reason;
+    if (calls_platform) calls_platform(false);
+    return outcome;
+  };
   // An unlock prompt waits for the person here, before the lock holds every other shell up.
   if (!signin::vault_unlock(context.vault, &context.vault_budget, stop) || stop.stop_requested()) {
-    if (stop.stop_requested()) outcome.stopped = true;
-    else outcome.reason = OwnSigninReason::NoVault;
-    return outcome;
+    if (stop.stop_requested()) {
+      outcome.stopped = true;
+      return outcome;
+    }
+    return fall_back(OwnSigninReason::NoVault);
   }
   auto lock = signin::acquire_device_lock(context.dir, context.lock_wait);
-  if (!lock.ok() || !lock->has_value()) {
-    outcome.reason = OwnSigninReason::Busy;
-    return outcome;
-  }
-  auto result = exchange_under_lock(context, start_address, stop);
+  if (!lock.ok() || !lock->has_value()) return fall_back(OwnSigninReason::Busy);
+  auto result = exchange_under_lock(context, start_address, stop, calls_platform);
   signin::release_device_lock(**lock);
   if (auto* address = std::get_if<std::string>(&result)) outcome.window_address = std::move(*address);
   else if (auto* reason = std::get_if<OwnSigninReason>(&result)) outcome.reason = *reason;

@@ -1,5 +1,6 @@
 // The start-up exchange: a stored shared record becomes a browser hand-off address.
 #pragma once
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -22,11 +23,15 @@ struct StartExchange {
   std::string log_message() const;
 };
 
+// Told once, as soon as the exchange knows, whether it calls the platform: true just before
+// the refresh goes out, false when it falls back without a call.
+using CallsPlatform = std::function<void(bool)>;
+
 // With shared sign-in on: seeds last_seen_signout from the marker, then, under the device lock,
 // renews the stored record and mints a ticket. Blocks (lock wait, two HTTP calls); logs nothing.
 // A stop request before the refresh is sent ends it there (the lock released, nothing changed);
 // once the platform may have rotated the token, it runs to its end so that the new one is stored.
 StartExchange run_start_exchange(signin::SigninContext& context, const std::string& start_address,
-                                 std::stop_token stop = {});
+                                 std::stop_token stop = {}, const CallsPlatform& calls_platform = {});
 
 }  // namespace lumox

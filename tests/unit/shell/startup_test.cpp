@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "main/bridge_script.h"
 #include "main/fatal_start_up.h"
+#include "main/first_load.h"
 #include "main/init_script.h"
 #include "main/start_address.h"
 #include "main/webkit_defaults.h"
@@ -175,6 +179,49 @@ TEST(InitScript, PanelUrlAndBootLangBeforeTheBridge) {
 TEST(FatalStartUp, OneLineOnStandardErrorThenStatus101) {
   EXPECT_EXIT(fail_start_up("error while running lumox desktop shell: no display"), testing::ExitedWithCode(101),
               "^error while running lumox desktop shell: no display\n$");
+}
+
+// The main window's first load follows what the exchange will do, however the exchange's
+// timing falls against GTK's start.
+TEST(FirstLoad, FollowsWhetherTheExchangeCallsThePlatform) {
+  using namespace std::chrono_literals;
+  enum class Tell { Now, Soon, Never, Broken };
+  struct Case {
+    const char* name;
+    bool exchange_done;
+    Tell tell;
+    bool calls_platform;
+    FirstLoad want;
+  };
+  const Case cases[] = {
+      {"exchange done", true, Tell::Now, true, FirstLoad::Exchanged},
+      {"no platform call", false, Tell::Now, false, FirstLoad::StartAddress},
+      {"no platform call, told a little later", false, Tell::Soon, false, FirstLoad::StartAddress},
+      {"platform call", false, Tell::Now, true, FirstLoad::Pending},
+      {"platform call, told a little later", false, Tell::Soon, true, FirstLoad::Pending},
+      {"not told within the bound", false, Tell::Never, false, FirstLoad::Pending},
+      {"ended without telling", false, Tell::Broken, false, FirstLoad::Pending},
+  };
+  for (const auto& c : cases) {
+    std::promise<std::string> address;
+    std::optional<std::promise<bool>> told(std::in_place);
+    std::shared_future<std::string> address_future = address.get_future().share();
+    std::shared_future<bool> told_future = told->get_future().share();
+    if (c.exchange_done) address.set_value(kPanel);
+    std::thread teller;
+    if (c.tell == Tell::Now) told->set_value(c.calls_platform);
+    if (c.tell == Tell::Soon) {
+      teller = std::thread([&] {
+        std::this_thread::sleep_for(30ms);
+        told->set_value(c.calls_platform);
+      });
+    }
+    if (c.tell == Tell::Broken) told.reset();
+    const auto bound = c.tell == Tell::Never ? 50ms : 2s;
+    FirstLoad got = choose_first_load(address_future, told_future, bound);
+    if (teller.joinable()) teller.join();
+    EXPECT_EQ(got, c.want) << c.name;
+  }
 }
 
 }  // namespace

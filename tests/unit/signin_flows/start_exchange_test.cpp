@@ -108,8 +108,17 @@ TEST_F(StartExchange, Outcomes) {
     auto context = platform().context(dir.path());
     const int64_t before = lumox::signin::now_ms();
     const auto started = std::chrono::steady_clock::now();
-    lumox::StartExchange outcome = lumox::run_start_exchange(context, kStart);
+    std::vector<bool> told;                 // what the exchange said of its platform calls
+    std::vector<size_t> requests_when_told;  // how many had gone out by then
+    lumox::StartExchange outcome = lumox::run_start_exchange(context, kStart, {}, [&](bool calls) {
+      told.push_back(calls);
+      requests_when_told.push_back(platform().request_paths().size());
+    });
     const auto took = std::chrono::steady_clock::now() - started;
+
+    // Told once, before any call, whether there would be one.
+    EXPECT_EQ(told, std::vector<bool>{!c.calls.empty()});
+    EXPECT_EQ(requests_when_told, std::vector<size_t>{0});
 
     // Taken as seen before the lock, whatever the outcome.
     EXPECT_EQ(lumox::last_seen_signout.load(), 1600000000000);
