@@ -39,6 +39,7 @@ struct WindowHandle::State {
   GtkBox* layout = nullptr;       // the window's child: a menu bar, when shown, above the view
   GtkWidget* menu_bar = nullptr;  // the one shown now (in `layout`), or null
   bool own_menu_bar = false;      // set by the window's own menu, which the app's menu leaves alone
+  int min_width = 0, min_height = 0;  // the minimum inner size the window was built with
   gobj::GObjectPtr<WebKitUserContentManager> content;
   gulong message_signal = 0;
   // The URI of the document the view shows (see window_build.cpp).

@@ -179,6 +179,8 @@ Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& 
     hints.min_width = int(config.min_inner_size->width);
     hints.min_height = int(config.min_inner_size->height);
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    w->min_width = hints.min_width;
+    w->min_height = hints.min_height;
   }
   gtk_window_set_resizable(window, config.resizable);
   gtk_window_set_decorated(window, config.decorations);

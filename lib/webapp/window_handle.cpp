@@ -1,7 +1,9 @@
 // Window operations. Each runs on the main thread (waited for from elsewhere) and fails once
 // the window is gone.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <tuple>
 
 #include "webapp/app_state.h"
 #include "webapp/main_loop.h"
@@ -26,7 +28,18 @@ Status window_op(const StatePtr& s, Op op) {
   return std::move(*done);
 }
 
-void center_on_monitor(GtkWindow* window, std::optional<Size> inner) {
+// The inner size the window takes when asked for `asked`: GTK keeps it no smaller than the
+// window's minimum nor than what its contents need.
+std::pair<int, int> size_taken(const WindowHandle::State& w, Size asked) {
+  GtkRequisition needed{};
+  gtk_widget_get_preferred_size(GTK_WIDGET(w.window), &needed, nullptr);
+  int width = std::max({1, int(asked.width), needed.width, w.min_width});
+  int height = std::max({1, int(asked.height), needed.height, w.min_height});
+  return {width, height};
+}
+
+void center_on_monitor(const WindowHandle::State& w, std::optional<Size> inner) {
+  GtkWindow* window = w.window;
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
   GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
@@ -36,9 +49,12 @@ void center_on_monitor(GtkWindow* window, std::optional<Size> inner) {
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
   int width = 0, height = 0;
-  if (inner) width = std::max(1, int(inner->width)), height = std::max(1, int(inner->height));
+  if (inner) std::tie(width, height) = size_taken(w, *inner);
   else gtk_window_get_size(window, &width, &height);
-  gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  // A window larger than the work area starts at its top left, so its title bar stays on screen.
+  int x = area.x + std::max(0, (area.width - width) / 2);
+  int y = area.y + std::max(0, (area.height - height) / 2);
+  gtk_window_move(window, x, y);
 }
 
 }  // namespace
@@ -86,7 +102,7 @@ Status WindowHandle::set_inner_size(Size logical) const {
   });
 }
 Status WindowHandle::center(std::optional<Size> inner) const {
-  return window_op(s_, [inner](State& w) { center_on_monitor(w.window, inner); });
+  return window_op(s_, [inner](State& w) { center_on_monitor(w, inner); });
 }
 Status WindowHandle::set_decorations(bool on) const {
   return window_op(s_, [on](State& w) { gtk_window_set_decorated(w.window, on); });

@@ -81,8 +81,9 @@ class WindowHandle {
   Status maximize() const;
   Status unmaximize() const;
   Status set_inner_size(Size logical) const;
-  // Centres the window in its monitor's work area. With a size, centres it as though its inner
-  // size were that: a resize asked for a moment ago has not reached the window yet.
+  // Centres the window in its monitor's work area, its top left never above or left of it. With
+  // a size, centres it as though it had been asked for that inner size (the window keeps to its
+  // minimum): a resize asked for a moment ago has not reached the window yet.
   Status center(std::optional<Size> inner = std::nullopt) const;
   Status set_decorations(bool on) const;
   Status set_title(std::string title) const;
