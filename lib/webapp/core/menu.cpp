@@ -395,8 +395,8 @@ constexpr CommandRow kRows[] = {
     {"remove_at", "rid: integer; position: integer -> item (the removed one)", remove_at},
     {"items", "rid: integer -> item[]", items},
     {"get", "rid: integer; id: string -> item or null (searched depth first)", get},
-    {"popup", "rid: integer (Menu or Submenu); label: string, optional; x, y: number, optional (logical, in the "
-              "window; the pointer without them) -> null",
+    {"popup", "rid: integer (Menu or Submenu); label: string, optional; x, y: number, optional (logical, in the web "
+              "view; the pointer without them) -> null",
      popup},
     {"create_default", "none -> item (a Menu with File, Edit, View and Window)", create_default},
     {"set_as_app_menu", "rid: integer (Menu or Submenu) -> null (the bar of every window without its own)",

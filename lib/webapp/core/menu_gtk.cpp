@@ -283,7 +283,10 @@ Status popup_menu(const std::shared_ptr<MenuNode>& node, const NativeWindow& w, 
     gdk_window_get_device_position_double(gdk, pointer, &trigger->button.x, &trigger->button.y, nullptr);
   }
   if (at) {
-    GdkRectangle rect{int(at->first), int(at->second), 1, 1};
+    // The page gives a point of its own view, which sits below the menu bar when one is shown.
+    int x = int(at->first), y = int(at->second);
+    if (w.view) gtk_widget_translate_coordinates(GTK_WIDGET(w.view), window, x, y, &x, &y);
+    GdkRectangle rect{x, y, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger.get());
   } else {
     gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger.get());

@@ -12,7 +12,7 @@
 namespace lx::webapp::core {
 
 // Shows `menu` (a Menu or Submenu) over the window, with its top-left corner at `at` (logical
-// pixels in the window's client area) or at the pointer. A window shows one such menu at a
+// pixels in the window's web view) or at the pointer. A window shows one such menu at a
 // time: an earlier one is closed first.
 Status popup_menu(const std::shared_ptr<MenuNode>& menu, const NativeWindow& window, const AppHandle& app,
                   std::optional<std::pair<double, double>> at);

@@ -1,4 +1,5 @@
-// Where windows end up: sizes below the window's minimum or beyond the monitor.
+// Where windows and popups end up: sizes below the window's minimum or beyond the monitor,
+// popups placed in the page's own coordinates.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -130,6 +131,94 @@ TEST(WindowGeometry, SizeBeyondTheMonitorKeepsTheTitleBarOnScreen) {
       };
       EXPECT_TRUE(stays(*w, on_screen)) << name << ": " << describe(frame_of(*w));
     }
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// Where the popup's menu sits from the web view's top left, once it is shown.
+struct PopupOffset {
+  int x = 0, y = 0;
+  bool operator==(const PopupOffset&) const = default;
+};
+std::optional<PopupOffset> popup_offset(const WindowHandle& window) {
+  auto offset = on_native(window, [](GtkWindow* w, WebKitWebView* view) -> std::optional<PopupOffset> {
+    GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(w));
+    if (!menus) return std::nullopt;
+    GtkWidget* menu = GTK_WIDGET(g_list_last(menus)->data);
+    GdkWindow* menu_window = gtk_widget_get_window(gtk_widget_get_toplevel(menu));
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(w));
+    if (!gtk_widget_get_mapped(menu) || !menu_window || !window) return std::nullopt;
+    int menu_x = 0, menu_y = 0, window_x = 0, window_y = 0, view_x = 0, view_y = 0;
+    gdk_window_get_origin(menu_window, &menu_x, &menu_y);
+    gdk_window_get_origin(window, &window_x, &window_y);
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(view), GTK_WIDGET(w), 0, 0, &view_x, &view_y))
+      return std::nullopt;
+    return PopupOffset{menu_x - window_x - view_x, menu_y - window_y - view_y};
+  });
+  return offset ? *offset : std::nullopt;
+}
+
+std::string describe(const std::optional<PopupOffset>& o) {
+  return o ? std::to_string(o->x) + "," + std::to_string(o->y) + " from the view" : "no popup shown";
+}
+
+TEST(WindowGeometry, PopupAtAPointIsPlacedInTheWebView) {
+  int code = run_app(asset_window("main"), [](AppHandle app) {
+    auto w = app.get_window("main");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(wait_for_page(*w, kAssetPrefix));
+    ASSERT_TRUE(eventually([&] { return is_active(*w) == true; })) << "the window never got the focus";
+    auto menu = run_js(*w, R"JS(
+      const invoke = window.__LX_SHELL__.core.invoke;
+      const item = await invoke('plugin:menu|new', {kind: 'MenuItem', id: 'one', text: 'One'});
+      const open = await invoke('plugin:menu|new', {kind: 'MenuItem', id: 'open', text: 'Open'});
+      const file = await invoke('plugin:menu|new', {kind: 'Submenu', text: 'File', items: [open.rid]});
+      const popup = await invoke('plugin:menu|new', {kind: 'Menu', items: [item.rid]});
+      const bar = await invoke('plugin:menu|new', {kind: 'Menu', items: [file.rid]});
+      return [popup.rid, bar.rid];
+    )JS");
+    ASSERT_TRUE(menu.ok()) << menu.error();
+    const Json popup_rid = (*menu)[0], bar_rid = (*menu)[1];
+
+    auto shown_at = [&](const char* when) -> std::optional<PopupOffset> {
+      auto got = invoke_from_page(*w, "plugin:menu|popup", {{"rid", popup_rid}, {"x", 40}, {"y", 30}});
+      EXPECT_TRUE(got.ok()) << when << ": " << got.error();
+      std::optional<PopupOffset> at;
+      // Placed once the display server has answered; read it when it stays put.
+      EXPECT_TRUE(eventually([&] {
+        auto now = popup_offset(*w);
+        bool settled = now && now == at;
+        at = now;
+        return settled;
+      })) << when << ": " << describe(popup_offset(*w));
+      (void)on_native(*w, [](GtkWindow* gw, WebKitWebView*) {
+        for (GList* l = gtk_menu_get_for_attach_widget(GTK_WIDGET(gw)); l; l = l->next)
+          gtk_menu_shell_deactivate(GTK_MENU_SHELL(l->data));
+        return true;
+      });
+      EXPECT_TRUE(eventually([&] { return !popup_offset(*w); })) << when << ": the popup did not close";
+      return at;
+    };
+
+    auto plain = shown_at("without a menu bar");
+    auto view_top = [&] {
+      return on_native(*w, [](GtkWindow* gw, WebKitWebView* view) {
+        int x = 0, y = 0;
+        gtk_widget_translate_coordinates(GTK_WIDGET(view), GTK_WIDGET(gw), 0, 0, &x, &y);
+        return y;
+      });
+    };
+    auto before = view_top();
+    auto set = invoke_from_page(*w, "plugin:menu|set_as_window_menu", {{"rid", bar_rid}});
+    ASSERT_TRUE(set.ok()) << set.error();
+    ASSERT_TRUE(eventually([&] { return view_top() > before; })) << "the menu bar never pushed the view down";
+    auto under_bar = shown_at("below a menu bar");
+
+    ASSERT_TRUE(plain && under_bar);
+    // The menu's corner at the point asked for (GTK may keep a pixel or two of margin around it).
+    EXPECT_LE(std::abs(plain->x - 40), 2) << describe(plain);
+    EXPECT_LE(std::abs(plain->y - 30), 2) << describe(plain);
+    EXPECT_EQ(under_bar, plain) << "below a menu bar: " << describe(under_bar) << "; without one: " << describe(plain);
   });
   EXPECT_EQ(code, 0);
 }
