@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <thread>
 #include <tuple>
 
 #include "webapp/app_state.h"
@@ -57,6 +58,89 @@ void center_on_monitor(const WindowHandle::State& w, std::optional<Size> inner) 
   gtk_window_move(window, x, y);
 }
 
+// Waits, bounded, until the window has drawn a few frames with its decorations unchanged. The
+// client-side decorations of Wayland grow their shadow over a short transition after leaving a
+// state, and GTK moves a size asked for meanwhile by what the shadow still has to grow.
+void settle(const StatePtr& s) {
+  struct Sample {
+    gint64 frame = -1;
+    int extra_width = 0, extra_height = 0;
+  };
+  auto sample = [&] {
+    return detail::call_on_main([&] {
+      Sample now;
+      GdkWindow* gdk = s->window ? gtk_widget_get_window(GTK_WIDGET(s->window)) : nullptr;
+      GdkFrameClock* clock = s->window ? gtk_widget_get_frame_clock(GTK_WIDGET(s->window)) : nullptr;
+      if (!gdk || !clock) return now;
+      // A window with nothing to redraw draws no frames to count.
+      gtk_widget_queue_draw(GTK_WIDGET(s->window));
+      int width = 0, height = 0;
+      gtk_window_get_size(s->window, &width, &height);
+      now.frame = gdk_frame_clock_get_frame_counter(clock);
+      now.extra_width = gdk_window_get_width(gdk) - width;
+      now.extra_height = gdk_window_get_height(gdk) - height;
+      return now;
+    }).value_or(Sample{});
+  };
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  Sample last = sample();
+  int steady = 0;
+  while (last.frame >= 0 && steady < 3 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Sample now = sample();
+    if (now.frame == last.frame) continue;
+    steady = now.extra_width == last.extra_width && now.extra_height == last.extra_height ? steady + 1 : 0;
+    last = now;
+  }
+}
+
+// Asks the window to leave `state` (maximized or fullscreen) and, off the main thread, waits
+// until the window manager has let it go: a size set before then is lost to the old state on
+// Wayland. The wait is bounded, for a window manager that never answers.
+template <class Leave>
+Status leave_state(const StatePtr& s, GdkWindowState state, Leave leave) {
+  struct Wait {
+    std::mutex m;
+    std::condition_variable cv;
+    bool left = false;
+    GdkWindowState state;
+  };
+  using WaitPtr = std::shared_ptr<Wait>;
+  auto wait = std::make_shared<Wait>();
+  wait->state = state;
+  gulong handler = 0;
+  bool waiting = !on_main_thread();
+  Status asked = window_op(s, [&](WindowHandle::State& w) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
+    bool in_state = gdk && (gdk_window_get_state(gdk) & state);
+    if (waiting && in_state) {
+      auto on_state = +[](GtkWidget*, GdkEventWindowState* e, gpointer data) -> gboolean {
+        auto& wait = **static_cast<WaitPtr*>(data);
+        if (!(e->new_window_state & wait.state)) {
+          std::lock_guard lock(wait.m);
+          wait.left = true;
+          wait.cv.notify_all();
+        }
+        return FALSE;
+      };
+      handler = g_signal_connect_data(w.window, "window-state-event", G_CALLBACK(on_state),
+                                      gobj::new_user_data<WaitPtr>(wait), gobj::free_closure_data<WaitPtr>,
+                                      GConnectFlags(0));
+    }
+    leave(w.window);
+  });
+  if (!asked || handler == 0) return asked;
+  {
+    std::unique_lock lock(wait->m);
+    wait->cv.wait_for(lock, std::chrono::seconds(2), [&] { return wait->left; });
+  }
+  detail::post_to_main([s, handler] {
+    if (s->window && g_signal_handler_is_connected(s->window, handler)) g_signal_handler_disconnect(s->window, handler);
+  });
+  settle(s);
+  return ok_status();
+}
+
 }  // namespace
 
 const std::string& WindowHandle::label() const { return s_->label; }
@@ -88,13 +172,14 @@ Status WindowHandle::close() const {
   return window_op(s_, [](State& w) { gtk_window_close(w.window); });
 }
 Status WindowHandle::set_fullscreen(bool on) const {
-  return window_op(s_, [on](State& w) { on ? gtk_window_fullscreen(w.window) : gtk_window_unfullscreen(w.window); });
+  if (!on) return leave_state(s_, GDK_WINDOW_STATE_FULLSCREEN, gtk_window_unfullscreen);
+  return window_op(s_, [](State& w) { gtk_window_fullscreen(w.window); });
 }
 Status WindowHandle::maximize() const {
   return window_op(s_, [](State& w) { gtk_window_maximize(w.window); });
 }
 Status WindowHandle::unmaximize() const {
-  return window_op(s_, [](State& w) { gtk_window_unmaximize(w.window); });
+  return leave_state(s_, GDK_WINDOW_STATE_MAXIMIZED, gtk_window_unmaximize);
 }
 Status WindowHandle::set_inner_size(Size logical) const {
   return window_op(s_, [logical](State& w) {

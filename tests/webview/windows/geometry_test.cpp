@@ -1,5 +1,7 @@
 // Where windows and popups end up: sizes below the window's minimum or beyond the monitor,
-// popups placed in the page's own coordinates.
+// leaving a maximized state before a resize, popups placed in the page's own coordinates.
+// The Wayland run (windows_webview_wayland) takes the case that reads no positions and shows no
+// popup.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -73,6 +75,30 @@ bool frames_drawn(const WindowHandle& window) {
 // may move a window once more after its first answer, and a stale position may already fit.
 bool stays(const WindowHandle& window, const std::function<bool()>& placed) {
   return eventually(placed) && frames_drawn(window) && placed();
+}
+
+TEST(WindowGeometry, SizeOnAMaximizedWindowIsTakenEveryTime) {
+  // The compositor's answer to leaving the maximized state races a resize sent right after it;
+  // a few rounds show a lost resize.
+  int code = run_app(maximized_main(), [](AppHandle app) {
+    auto w = app.get_window("main");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(wait_for_page(*w, kAssetPrefix));
+    const InnerSize sizes[] = {{800, 600}, {900, 640}, {700, 500}, {820, 610}, {760, 580}, {880, 620}};
+    for (const auto& size : sizes) {
+      auto maximized = invoke_from_page(*w, "lumox_window_ctl", {{"op", "maximize"}});
+      ASSERT_TRUE(maximized.ok()) << maximized.error();
+      ASSERT_TRUE(eventually([&] { return is_maximized(*w) == true; })) << "the window manager never maximized";
+      ASSERT_TRUE(frames_drawn(*w));
+      auto got = invoke_from_page(*w, "lumox_window_ctl", size_op(size.width, size.height));
+      ASSERT_TRUE(got.ok()) << got.error();
+      EXPECT_TRUE(eventually([&] { return is_maximized(*w) == false && inner_size(*w) == size; }))
+          << "asked for " << describe(size) << ", the window has " << describe(inner_size(*w))
+          << (is_maximized(*w) == true ? " and is maximized" : "");
+      ASSERT_TRUE(frames_drawn(*w));
+    }
+  });
+  EXPECT_EQ(code, 0);
 }
 
 TEST(WindowGeometry, SizeCentresTheSizeTheWindowTakes) {

@@ -77,6 +77,8 @@ class WindowHandle {
   Status hide() const;
   Status set_focus() const;
   Status close() const;
+  // Leaving fullscreen or maximized returns, off the main thread, once the window manager has
+  // let the window go (or after a short bound), so that a size set next is the window's.
   Status set_fullscreen(bool on) const;
   Status maximize() const;
   Status unmaximize() const;
