@@ -1,8 +1,10 @@
 // A Secret Service whose default collection is locked and whose unlock prompt is answered by
 // "the person" only after a while: just enough of the protocol for an unlock.
 //
-//   slow_prompt_service ANSWER_MS EVENTS_FILE
+//   slow_prompt_service ANSWER_MS EVENTS_FILE [SLOW_MS]
 // appends one line per prompt event to EVENTS_FILE: "prompted", "unlocked" or "dismissed".
+// With SLOW_MS the service itself is slow too: ReadAlias answers only after SLOW_MS, and a
+// session (OpenSession, which every read needs) is never answered at all.
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@ namespace {
 constexpr const char* kXml = R"(<node>
   <interface name="org.freedesktop.Secret.Service">
     <method name="ReadAlias"><arg name="name" type="s" direction="in"/><arg name="collection" type="o" direction="out"/></method>
+    <method name="OpenSession"><arg name="algorithm" type="s" direction="in"/><arg name="input" type="v" direction="in"/><arg name="output" type="v" direction="out"/><arg name="result" type="o" direction="out"/></method>
     <method name="Unlock"><arg name="objects" type="ao" direction="in"/><arg name="unlocked" type="ao" direction="out"/><arg name="prompt" type="o" direction="out"/></method>
     <property name="Collections" type="ao" access="read"/>
   </interface>
@@ -36,6 +39,7 @@ constexpr const char* kPrompt = "/org/freedesktop/secrets/prompt/p1";
 
 GDBusNodeInfo* g_info = nullptr;
 guint g_answer_ms = 0;
+guint g_slow_ms = 0;
 guint g_answer_source = 0;
 bool g_locked = true;
 const char* g_events = nullptr;
@@ -54,6 +58,11 @@ void complete(GDBusConnection* bus, bool dismissed) {
                                 g_variant_new("(b@v)", dismissed, result), nullptr);
 }
 
+gboolean answer_alias(gpointer call) {
+  g_dbus_method_invocation_return_value(static_cast<GDBusMethodInvocation*>(call), g_variant_new("(o)", kCollection));
+  return G_SOURCE_REMOVE;
+}
+
 gboolean on_answer(gpointer bus) {
   g_answer_source = 0;
   g_locked = false;
@@ -66,7 +75,11 @@ void on_call(GDBusConnection* bus, const gchar*, const gchar*, const gchar* ifac
              GVariant*, GDBusMethodInvocation* call, gpointer) {
   std::string_view m(method);
   if (m == "ReadAlias") {
-    g_dbus_method_invocation_return_value(call, g_variant_new("(o)", kCollection));
+    if (g_slow_ms) g_timeout_add(g_slow_ms, answer_alias, call);
+    else answer_alias(call);
+  } else if (m == "OpenSession" && g_slow_ms) {
+    // Never answered: the call stays open until the caller gives up.
+    g_object_ref(call);
   } else if (m == "Unlock") {
     if (!g_locked) {
       g_dbus_method_invocation_return_value(call, g_variant_new("(@aoo)", g_variant_new_objv(&kCollection, 1), "/"));
@@ -108,6 +121,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   g_answer_ms = static_cast<guint>(std::atoi(argv[1]));
   g_events = argv[2];
+  if (argc > 3) g_slow_ms = static_cast<guint>(std::atoi(argv[3]));
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!bus) {

@@ -1,9 +1,12 @@
-// A Secret Service that owns its name and never answers: a start and each command-line mode
-// give up after one vault wait in total, not one per call they would make.
+// A Secret Service that never answers, or answers slowly: a start and each command-line mode
+// give up after one vault wait in total, not one per call they make; only an unlock prompt
+// on screen adds the person's time.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -68,6 +71,29 @@ TEST(SecretServiceHanging, CostsEachFlowOneVaultWait) {
     EXPECT_LT(took, lumox::signin::kVaultWait + kSlack)
         << "it took " << std::chrono::duration_cast<std::chrono::seconds>(took).count() << " s";
   }
+}
+
+TEST(SecretServiceSlow, AStartGivesUpAfterOneVaultWaitBesidesThePrompt) {
+  lx_test::PrivateBus bus;
+  ASSERT_TRUE(bus.ok());
+  // Each step answers late, the prompt after 1 s, and the read never.
+  const std::string events = bus.dir() + "/events";
+  auto service = lx::sys::spawn({LX_SLOW_PROMPT_SERVICE, "1000", events, "9000"},
+                                {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
+  ASSERT_TRUE(service.ok()) << service.error();
+  bus.adopt(*service);
+  ASSERT_TRUE(wait_for_secret_service());
+  lx_test::TempDir dir;
+
+  auto context = lumox::make_signin_context(dir.path());
+  auto started = Clock::now();
+  auto outcome = lumox::run_start_exchange(context, "https://app.lumox.example/app/task-league");
+  auto took = Clock::now() - started;
+  EXPECT_EQ(outcome.reason, lumox::OwnSigninReason::NoVault);
+  EXPECT_LT(took, lumox::signin::kVaultWait + 1s + kSlack)
+      << "the start took " << std::chrono::duration_cast<std::chrono::seconds>(took).count() << " s";
+  std::ifstream f(events);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "prompted\nunlocked\n");
 }
 
 }  // namespace
