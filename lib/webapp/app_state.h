@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <climits>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -44,6 +46,17 @@ struct WindowHandle::State {
   gulong message_signal = 0;
   // The URI of the document the view shows (see window_build.cpp).
   std::string page_uri;
+  // What the view's policy decisions said of recent loads, any of which may turn into a
+  // download (downloads.cpp), latest last; and the downloads admitted without the person's
+  // gesture since the page committed.
+  struct LoadStart {
+    std::string uri;
+    bool user_gesture = false;
+    std::optional<bool> top_frame;  // known once a response was decided
+  };
+  std::deque<LoadStart> load_starts;
+  unsigned admitted_without_gesture = 0;
+  bool other_origin_frame = false;  // a frame of another origin than the page's has loaded
 
   // What url() reads from any thread without a trip to the main loop: a copy of page_uri, kept
   // with it on the main thread, and whether the view is gone.
@@ -117,6 +130,9 @@ bool is_asset_uri(std::string_view uri, std::string_view asset_scheme);
 // second form undoes the first. Main thread.
 void connect_downloads(const std::shared_ptr<AppHandle::State>& app);
 void disconnect_downloads(AppHandle::State& app);
+// Follows a window's policy decisions and commits for the downloads its loads start; the
+// handlers take the window state as their data, so on_destroy's disconnect ends them. Main thread.
+void watch_download_starts(WindowHandle::State& window);
 
 }  // namespace detail
 }  // namespace lx::webapp

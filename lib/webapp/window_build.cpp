@@ -201,6 +201,7 @@ Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& 
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), raw);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), raw);
   g_signal_connect(view, "notify::uri", G_CALLBACK(on_uri_changed), raw);
+  watch_download_starts(*raw);
 
   {
     std::lock_guard lock(app->mutex);

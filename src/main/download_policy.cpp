@@ -23,20 +23,33 @@ std::string page_for_log(const DownloadRequest& request) {
 
 bool admit(const DownloadRequest& request) {
   if (request.window_label &&
-      download_trusted(request.page_address, request.page_local, request.address, request.address_local))
+      download_trusted(request.page_address, request.page_local, request.address, request.address_local) &&
+      download_start_allowed(request.address, request.top_document, request.user_gesture,
+                             request.admitted_without_gesture))
     return true;
   log_line("refused " + address_for_log(request.address) + " from " + page_for_log(request));
   return false;
 }
 
 lx::Result<std::string> destination(const DownloadRequest& request, std::string_view suggested_name) {
-  auto path = create_fresh_download(download_directory(), clean_download_name(suggested_name));
+  auto path = prepare_download(download_directory(), clean_download_name(suggested_name));
+  if (!path) log_line("cancelled " + address_for_log(request.address) + ": " + path.error());
+  return path;
+}
+
+void finished(const DownloadRequest& request, const std::string& written) {
+  auto path = finish_download(written);
   if (!path) {
-    log_line("cancelled " + address_for_log(request.address) + ": " + path.error());
-    return path;
+    log_line("failed " + address_for_log(request.address) + " from " + page_for_log(request) + ": " + path.error());
+    return;
   }
   log_line("saving " + address_for_log(request.address) + " from " + page_for_log(request) + " as " + *path);
-  return path;
+}
+
+void failed(const DownloadRequest& request, const std::string& written, std::string_view reason) {
+  discard_download(written);
+  log_line("failed " + address_for_log(request.address) + " from " + page_for_log(request) + ": " +
+           (reason.empty() ? std::string("no reason given") : std::string(reason)));
 }
 
 }  // namespace
@@ -57,6 +70,6 @@ std::string address_for_log(std::string_view address) {
   return shown.href();
 }
 
-lx::webapp::DownloadPolicy shell_download_policy() { return {admit, destination}; }
+lx::webapp::DownloadPolicy shell_download_policy() { return {admit, destination, finished, failed}; }
 
 }  // namespace lumox

@@ -1,6 +1,7 @@
 // The shell's decision on every download of every web view: only from trusted pages and
-// addresses (trust_rules.h), saved under a fresh name in the user's download directory, one
-// line on standard error per decision.
+// addresses, started by the page or the person (trust_rules.h), written in a folder of the
+// shell's own and moved to a fresh name in the user's download directory once whole; one line
+// on standard error per download: refused, cancelled, failed or saving.
 #pragma once
 #include <string>
 #include <string_view>

@@ -69,4 +69,13 @@ bool download_trusted(std::string_view page_address, bool page_local, std::strin
   return trusted_remote_address(*address);
 }
 
+bool download_start_allowed(std::string_view download_address, bool top_document, bool user_gesture,
+                            unsigned admitted_without_gesture) {
+  auto address = lx::url::parse(download_address);
+  if (!address) return false;
+  bool made_by_a_page = address->scheme == "data" || address->scheme == "blob";
+  if (made_by_a_page ? !top_document : !(top_document || user_gesture)) return false;
+  return user_gesture || admitted_without_gesture == 0;
+}
+
 }  // namespace lumox

@@ -56,4 +56,11 @@ bool on_trusted_origin(const lx::url::Url& address);
 bool download_trusted(std::string_view page_address, bool page_local, std::string_view download_address,
                       bool download_local);
 
+// Download start: a download of a trusted page goes ahead only when the page's top document
+// started it or the person's gesture did; a data: or blob: address, which a frame can make
+// with any content, only when the top document did. Without a gesture only the first download
+// of a page load goes ahead (nobody is asked about more).
+bool download_start_allowed(std::string_view download_address, bool top_document, bool user_gesture,
+                            unsigned admitted_without_gesture);
+
 }  // namespace lumox

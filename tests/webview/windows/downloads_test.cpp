@@ -80,6 +80,20 @@ std::string save_blob(const std::string& text, const std::string& name) {
   return save_link("URL.createObjectURL(new Blob([" + Json(text).dump() + "]))", name);
 }
 
+// The page itself saves what `script` says as it loads, with no gesture of the person's, as if
+// served from `address`.
+bool show_saving_page(const WindowHandle& window, const std::string& address, const std::string& script) {
+  std::string html = "<!doctype html><html><body><script>function save(href, name) {"
+                     " const a = document.createElement('a'); a.href = href; a.download = name;"
+                     " document.body.appendChild(a); a.click(); }\n" +
+                     script + "</script></body></html>";
+  auto started = on_native(window, [html, address](GtkWindow*, WebKitWebView* view) {
+    webkit_web_view_load_html(view, html.c_str(), address.c_str());
+    return true;
+  });
+  return started && wait_for_page(window, address);
+}
+
 bool mode_has_no_execute(const fs::path& p) {
   struct stat st {};
   return stat(p.c_str(), &st) == 0 && (st.st_mode & 0111) == 0;
@@ -162,6 +176,61 @@ TEST_F(Downloads, EverythingElseIsCancelledBeforeTouchingTheDisk) {
   EXPECT_EQ(lines[3], "download: refused https://app.lumox.example/files/report.pdf from https://evil.example/");
   EXPECT_EQ(lines[4], "download: refused data: from https://evil.example/");
   for (const auto& line : lines) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+}
+
+TEST_F(Downloads, WithoutAGestureOnlyTheFirstDownloadOfAPageLoadGoesAhead) {
+  const std::string panel = "https://app.lumox.example/app/task-league";
+  auto count = [&](const std::string& prefix) {
+    size_t n = 0;
+    for (const auto& line : decisions()) n += line.starts_with(prefix);
+    return n;
+  };
+  int code = run_app(asset_window("main"), [&](AppHandle app) {
+    auto main = app.get_window("main");
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wait_for_page(*main, "lumox-asset:"));
+    ASSERT_TRUE(show_saving_page(*main, panel,
+                                 "save('data:text/plain,first', 'first.txt');"
+                                 // One navigation at a time: a later one in the same turn replaces it.
+                                 "setTimeout(() => save('data:text/plain,second', 'second.txt'), 300);"
+                                 "setTimeout(() => save(URL.createObjectURL(new Blob(['third'])), 'third.txt'), 600);"));
+    EXPECT_TRUE(eventually([&] { return read_file(dir_ / "first.txt") == "first"; }, 10s));
+    EXPECT_TRUE(eventually([&] { return count("download: refused ") == 2; }, 10s)) << [&] {
+      std::string all;
+      for (const auto& line : decisions()) all += line + "\n";
+      return all;
+    }();
+    // The next page load may start one again.
+    ASSERT_TRUE(show_saving_page(*main, panel, "save('data:text/plain,again', 'again.txt');"));
+    EXPECT_TRUE(eventually([&] { return read_file(dir_ / "again.txt") == "again"; }, 10s));
+    EXPECT_TRUE(eventually([&] { return count("download: saving ") == 2; }, 10s));
+  });
+  EXPECT_EQ(code, 0);
+
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"first.txt", "again.txt"}));
+  auto lines = decisions();
+  std::string from = " from " + panel;
+  EXPECT_EQ(count("download: refused data:" + from), 1u) << "the second download";
+  EXPECT_EQ(count("download: refused blob:https://app.lumox.example/"), 1u) << "the third download";
+  EXPECT_EQ(count("download: saving data:" + from + " as " + (dir_ / "first.txt").string()), 1u);
+  for (const auto& line : lines) EXPECT_FALSE(line.starts_with("download: failed ")) << line;
+}
+
+TEST_F(Downloads, ADownloadFolderThatIsAFileIsSaidPlainly) {
+  std::ofstream(dir_) << "a file where the folder should be";
+  int code = run_app(asset_window("main"), [&](AppHandle app) {
+    auto main = app.get_window("main");
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wait_for_page(*main, "lumox-asset:"));
+    ASSERT_TRUE(show_page_at(*main, "https://app.lumox.example/app/task-league"));
+    ASSERT_TRUE(run_js(*main, save_link("'data:text/plain,x'", "notes.txt")).ok());
+    EXPECT_TRUE(eventually([&] { return decisions().size() == 1; }, 10s));
+  });
+  EXPECT_EQ(code, 0);
+  auto lines = decisions();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "download: cancelled data:: the download folder " + dir_.string() + " is a file, not a folder");
+  EXPECT_EQ(read_file(dir_), "a file where the folder should be");
 }
 
 }  // namespace

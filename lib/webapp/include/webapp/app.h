@@ -219,15 +219,29 @@ struct DownloadRequest {
   bool page_local = false;                  // that page is one of the embedded assets
   std::string address;                      // the download's own address
   bool address_local = false;               // an embedded asset, or a blob: one of them made
+  // What WebKit's policy decisions said of the load that became this download: whether the
+  // person's gesture started it, and whether the committed top document did (a load of the top
+  // frame, or a download link of the top page's own origin; a data: link, which names no maker,
+  // only while no frame of another origin has loaded into the page). Neither holds for a
+  // download that no page load started.
+  bool user_gesture = false;
+  bool top_document = false;
+  // Downloads of this window admitted without a gesture since its page committed.
+  unsigned admitted_without_gesture = 0;
 };
 
 // Decides every download of every web view, on the main thread. `admit` runs when a download
 // starts; false cancels it before anything is written. `destination` runs once the suggested
-// file name is known and gives the path of a file it has just made for the download, which
-// WebKit then fills, or the text that cancels it. Without a policy every download is cancelled.
+// file name is known and gives the path WebKit writes to, which must lie in a directory that
+// only this download uses (WebKit writes temporary names beside it), or the text that cancels
+// it. Then exactly one of `finished` (WebKit has written the whole file at that path) and
+// `failed` (with WebKit's reason; the path is empty when none was given yet) runs. Without
+// `admit` and `destination` every download is cancelled.
 struct DownloadPolicy {
   std::function<bool(const DownloadRequest&)> admit;
   std::function<Result<std::string>(const DownloadRequest&, std::string_view suggested_name)> destination;
+  std::function<void(const DownloadRequest&, const std::string& written)> finished;
+  std::function<void(const DownloadRequest&, const std::string& written, std::string_view reason)> failed;
 };
 
 class Builder {
