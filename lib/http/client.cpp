@@ -1,6 +1,6 @@
 #include "http/client.h"
 
-#include <curl/curl.h>
+#include "http/curl_library.h"
 
 #include <algorithm>
 #include <mutex>
@@ -14,28 +14,22 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr auto kPollSlice = std::chrono::milliseconds(100);
 
+// A handle exists only once libcurl is loaded.
 struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+  void operator()(CURL* h) const { loaded_curl().easy_cleanup(h); }
 };
 struct MultiDeleter {
-  void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+  void operator()(CURLM* h) const { loaded_curl().multi_cleanup(h); }
 };
 struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(curl_slist* l) const { loaded_curl().slist_free_all(l); }
 };
 using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
 using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
 using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
 
-CURLcode global_init() {
-  static std::once_flag once;
-  static CURLcode code = CURLE_OK;
-  std::call_once(once, [] { code = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return code;
-}
-
 bool append(SlistPtr& list, const std::string& line) {
-  curl_slist* next = curl_slist_append(list.get(), line.c_str());
+  curl_slist* next = loaded_curl().slist_append(list.get(), line.c_str());
   if (!next) return false;
   (void)list.release();
   list.reset(next);
@@ -96,7 +90,7 @@ size_t on_body(char* buf, size_t size, size_t count, void* data) {
 }
 
 std::string curl_text(CURLcode code, const char* detail) {
-  std::string text = curl_easy_strerror(code);
+  std::string text = loaded_curl().easy_strerror(code);
   if (detail && *detail) text += std::string(": ") + detail;
   return text;
 }
@@ -159,7 +153,7 @@ struct Client::State {
     CURL* h = easy.get();
     CURLcode rc = CURLE_OK;
     auto set = [&](CURLoption opt, auto value) {
-      if (rc == CURLE_OK) rc = curl_easy_setopt(h, opt, value);
+      if (rc == CURLE_OK) rc = loaded_curl().easy_setopt(h, opt, value);
     };
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_VERBOSE, 0L);
@@ -196,8 +190,8 @@ Client::~Client() = default;
 
 const ClientOptions& Client::options() const { return state_->options; }
 
-// libcurl (and with it OpenSSL, its configuration and trusted roots) is set up on the first
-// request: a start-up that finds nothing to ask the platform never pays for it.
+// libcurl (and with it OpenSSL, its configuration and trusted roots) is loaded and set up on the
+// first request: a start-up that finds nothing to ask the platform never pays for it.
 Result<Client> Client::make(const ClientOptions& options) {
   if (options.user_agent && !is_valid_header_value(*options.user_agent)) return Error{"invalid User-Agent value"};
   auto state = std::make_unique<State>();
@@ -207,9 +201,10 @@ Result<Client> Client::make(const ClientOptions& options) {
 
 Status Client::State::prepare() {
   if (easy) return ok_status();
-  if (CURLcode g = global_init(); g != CURLE_OK) return Error{curl_text(g, nullptr)};
-  EasyPtr e(curl_easy_init());
-  MultiPtr m(curl_multi_init());
+  auto lib = curl_library();
+  if (!lib) return lib.take_error();
+  EasyPtr e((*lib)->easy_init());
+  MultiPtr m((*lib)->multi_init());
   if (!e || !m) return Error{"the HTTP client could not be created"};
   SlistPtr list;
   for (const auto& entry : options.connect_to)
@@ -248,15 +243,16 @@ Result<Reply> Client::post(std::string_view url, std::string_view body, std::str
   }
   if (!listed || !is_valid_header_value(content_type)) return Error{"the request could not be built"};
 
+  const CurlLibrary& curl = loaded_curl();
   CURL* h = s.easy.get();
-  curl_easy_reset(h);
+  curl.easy_reset(h);
   s.error_buffer[0] = '\0';
   Transfer t;
   t.max_body = s.options.max_body_bytes;
   std::string url_text(url);
   CURLcode rc = s.apply_common();
   auto set = [&](CURLoption opt, auto value) {
-    if (rc == CURLE_OK) rc = curl_easy_setopt(h, opt, value);
+    if (rc == CURLE_OK) rc = curl.easy_setopt(h, opt, value);
   };
   set(CURLOPT_URL, url_text.c_str());
   set(CURLOPT_POST, 1L);
@@ -268,21 +264,22 @@ Result<Reply> Client::post(std::string_view url, std::string_view body, std::str
   set(CURLOPT_WRITEDATA, &t);
   if (rc != CURLE_OK) return Error{curl_text(rc, s.error_buffer)};
 
-  if (CURLMcode mc = curl_multi_add_handle(s.multi.get(), h); mc != CURLM_OK) return Error{curl_multi_strerror(mc)};
+  if (CURLMcode mc = curl.multi_add_handle(s.multi.get(), h); mc != CURLM_OK) return Error{curl.multi_strerror(mc)};
   struct Detach {
+    const CurlLibrary& curl;
     CURLM* m;
     CURL* e;
-    ~Detach() { curl_multi_remove_handle(m, e); }
-  } detach{s.multi.get(), h};
+    ~Detach() { curl.multi_remove_handle(m, e); }
+  } detach{curl, s.multi.get(), h};
 
   const auto& o = s.options;
   std::optional<CURLcode> finished;
   std::optional<std::string> cut_off;  // our own limit ran out
   for (;;) {
     int running = 0;
-    if (CURLMcode mc = curl_multi_perform(s.multi.get(), &running); mc != CURLM_OK) return Error{curl_multi_strerror(mc)};
+    if (CURLMcode mc = curl.multi_perform(s.multi.get(), &running); mc != CURLM_OK) return Error{curl.multi_strerror(mc)};
     int queued = 0;
-    while (CURLMsg* m = curl_multi_info_read(s.multi.get(), &queued))
+    while (CURLMsg* m = curl.multi_info_read(s.multi.get(), &queued))
       if (m->msg == CURLMSG_DONE && m->easy_handle == h) finished = m->data.result;
     if (finished) break;
     if (t.head_at && !t.wants_body()) break;  // the body of a failure status is not read
@@ -303,7 +300,7 @@ Result<Reply> Client::post(std::string_view url, std::string_view body, std::str
     auto slice = kPollSlice;
     if (deadline)
       slice = std::min(slice, std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now) + std::chrono::milliseconds(1));
-    curl_multi_poll(s.multi.get(), nullptr, 0, static_cast<int>(slice.count()), nullptr);
+    curl.multi_poll(s.multi.get(), nullptr, 0, static_cast<int>(slice.count()), nullptr);
   }
 
   if (!t.head_at) {

@@ -65,8 +65,9 @@ struct Reply {
 
 class Client {
  public:
-  // Fails when the options are not valid. libcurl is set up on the first request, which fails
-  // when the options cannot be applied (e.g. a libcurl without a needed feature).
+  // Fails when the options are not valid. libcurl is loaded and set up on the first request,
+  // which fails when it cannot be loaded or the options cannot be applied (e.g. a libcurl
+  // without a needed feature).
   static Result<Client> make(const ClientOptions& options);
   // A client whose every request fails with `reason`: the last resort when none can be made.
   static Client unusable(std::string reason);

@@ -1,5 +1,6 @@
 """What the window asks of the platform while the start exchange runs. Without a record the
-exchange calls nothing, so the window loads the panel at once and asks nothing before it. With
+exchange calls nothing, so the window loads the panel at once and asks nothing before it, and
+the shell never loads libcurl. With
 a record, the window's empty page asks the platform for something small, without credentials,
 and the hand-off then goes out on that same kept-alive connection, on a first start and on one
 with the platform's session cookie already stored."""
@@ -11,15 +12,19 @@ PANEL_PATH = PANEL[PANEL.index("/", len("https://")):]
 
 
 def start(name):
-    with Shell(name=name):
+    """The requests the stand-in saw, and whether the shell had loaded libcurl by the panel's boot."""
+    with Shell(name=name) as shell:
         wait_report("boot", timeout=30)
-        return requests()
+        with open("/proc/%d/maps" % shell.pid) as f:
+            curl = "/libcurl" in f.read()
+        return requests(), curl
 
 
 # No record: the panel is the first request, and the only one before the page is up.
 reset()
 clear_record()
-seen = start("no-record")
+seen, curl = start("no-record")
+check(not curl, "a start without a record loaded libcurl")
 check([r["path"] for r in seen][:1] == ["/app/task-league"], "requests of a start without a record: %r"
       % [r["path"] for r in seen])
 
@@ -34,7 +39,8 @@ for run in ("first", "cookie-stored"):
         script("/api/sso/session", status=302, times=1,
                headers={"Location": PANEL_PATH,
                         "Set-Cookie": "lumox_session=s-kept; Path=/; Secure; HttpOnly; Max-Age=3600"})
-    seen = start("signed-in-" + run)
+    seen, curl = start("signed-in-" + run)
+    check(curl, "%s: the exchange ran without libcurl?" % run)
     paths = [r["path"] for r in seen]
     check("/api/sso/session" in paths, "%s: no hand-off: %r" % (run, paths))
     handoff = seen[paths.index("/api/sso/session")]
