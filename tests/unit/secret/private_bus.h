@@ -65,4 +65,13 @@ class PrivateBus {
   std::vector<pid_t> pids_;
 };
 
+// Waits until something owns the Secret Service name on the (private) session bus.
+inline bool wait_for_secret_service() {
+  auto pid = lx::sys::spawn({"gdbus", "wait", "--session", "--timeout", "5", "org.freedesktop.secrets"},
+                            {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Null});
+  if (!pid.ok()) return false;
+  auto rc = lx::sys::wait_child_for(*pid, std::chrono::seconds(10));
+  return rc && *rc == 0;
+}
+
 }  // namespace lx_test

@@ -25,15 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 const lx::secret::Attributes kAttrs = {{"lx-test", "private-bus"}};
 
-// Waits until something owns the Secret Service name on the (private) session bus.
-bool wait_for_secret_service() {
-  auto pid = lx::sys::spawn({"gdbus", "wait", "--session", "--timeout", "5", "org.freedesktop.secrets"},
-                            {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Null});
-  if (!pid.ok()) return false;
-  auto rc = lx::sys::wait_child_for(*pid, 10s);
-  return rc && *rc == 0;
-}
-
 TEST(SecretServiceAbsent, EveryCallFailsWithATextAtOnce) {
   lx_test::PrivateBus bus;
   ASSERT_TRUE(bus.ok());
@@ -63,7 +54,7 @@ TEST(SecretServiceHanging, CallEndsWithTheTimeLimitText) {
   auto hole = lx::sys::spawn({LX_BLACK_HOLE_SERVICE}, {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
   ASSERT_TRUE(hole.ok()) << hole.error();
   bus.adopt(*hole);
-  ASSERT_TRUE(wait_for_secret_service());
+  ASSERT_TRUE(lx_test::wait_for_secret_service());
 
   for (auto limit : {1000ms, 1500ms}) {
     auto start = Clock::now();
@@ -95,7 +86,7 @@ TEST(SecretServiceLocked, ReadAndDeleteFailInsteadOfPromptingForever) {
   auto keyring = lx::sys::spawn({"sh", "-c", script}, {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Null});
   ASSERT_TRUE(keyring.ok());
   bus.adopt(*keyring);
-  ASSERT_TRUE(wait_for_secret_service());
+  ASSERT_TRUE(lx_test::wait_for_secret_service());
 
   // The keyring works while unlocked.
   lx::Status stored = lx::secret::store_secret(kAttrs, "x", "stored", "text/plain", 5s);
@@ -143,7 +134,7 @@ TEST(SecretServicePrompt, UnlockWaitsForThePersonAndDismissesPastTheLimit) {
                                   {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
     ASSERT_TRUE(service.ok()) << service.error();
     bus.adopt(*service);
-    ASSERT_TRUE(wait_for_secret_service());
+    ASSERT_TRUE(lx_test::wait_for_secret_service());
 
     auto start = Clock::now();
     auto unlocked = lx::secret::unlock_default_collection(1s, c.limit);
@@ -176,7 +167,7 @@ TEST(SecretServicePrompt, AStopRequestDismissesAShownPrompt) {
                                 {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
   ASSERT_TRUE(service.ok()) << service.error();
   bus.adopt(*service);
-  ASSERT_TRUE(wait_for_secret_service());
+  ASSERT_TRUE(lx_test::wait_for_secret_service());
 
   std::stop_source stop;
   std::thread ending([&] {

@@ -25,21 +25,13 @@ using Clock = std::chrono::steady_clock;
 // What a step may take beyond the vault wait: process start, a cancelled call reporting back.
 constexpr auto kSlack = 4s;
 
-bool wait_for_secret_service() {
-  auto pid = lx::sys::spawn({"gdbus", "wait", "--session", "--timeout", "5", "org.freedesktop.secrets"},
-                            {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Null});
-  if (!pid.ok()) return false;
-  auto rc = lx::sys::wait_child_for(*pid, 10s);
-  return rc && *rc == 0;
-}
-
 TEST(SecretServiceHanging, CostsEachFlowOneVaultWait) {
   lx_test::PrivateBus bus;
   ASSERT_TRUE(bus.ok());
   auto hole = lx::sys::spawn({LX_BLACK_HOLE_SERVICE}, {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
   ASSERT_TRUE(hole.ok()) << hole.error();
   bus.adopt(*hole);
-  ASSERT_TRUE(wait_for_secret_service());
+  ASSERT_TRUE(lx_test::wait_for_secret_service());
   lx_test::TempDir dir;
   setenv("LUMOX_SIGNIN_DIR", dir.path().c_str(), 1);
   unsetenv("DISPLAY");
@@ -82,7 +74,7 @@ TEST(SecretServiceSlow, AStartGivesUpAfterOneVaultWaitBesidesThePrompt) {
                                 {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
   ASSERT_TRUE(service.ok()) << service.error();
   bus.adopt(*service);
-  ASSERT_TRUE(wait_for_secret_service());
+  ASSERT_TRUE(lx_test::wait_for_secret_service());
   lx_test::TempDir dir;
 
   auto context = lumox::make_signin_context(dir.path());
