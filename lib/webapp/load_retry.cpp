@@ -46,6 +46,9 @@ bool in_network_table(const GError* e) {
       {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND},
       {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE},
       {G_TLS_ERROR, G_TLS_ERROR_EOF},
+      // The connection reset or closed before the handshake was done; a certificate the
+      // handshake judged has codes of its own.
+      {G_TLS_ERROR, G_TLS_ERROR_NOT_TLS},
   };
   return std::any_of(std::begin(kCodes), std::end(kCodes),
                      [e](const NetworkCode& c) { return e->domain == c.domain && e->code == c.code; });

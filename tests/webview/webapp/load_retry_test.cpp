@@ -186,7 +186,9 @@ TEST(LoadRetry, NetworkErrorsAreTheUnreachableAndTheDropped) {
       {G_IO_ERROR, G_IO_ERROR_CANCELLED, false},
       {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, false},
       {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, false},
+      {G_TLS_ERROR, G_TLS_ERROR_NOT_TLS, true},  // reset in the middle of the handshake
       {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, false},
+      {G_TLS_ERROR, G_TLS_ERROR_CERTIFICATE_REQUIRED, false},
       {G_IO_ERROR, G_IO_ERROR_NOT_FOUND, false},
   };
   for (auto& c : kCases) {
