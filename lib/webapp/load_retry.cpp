@@ -3,11 +3,15 @@
 // WebKit shows its error page for a failed load as a load of its own, with the failing URI as its
 // address but without a navigation decision. So a navigation decision tells another navigation
 // from the error page, and a commit after our own retry's decision is the retry's success.
+//
+// Only a load that is safe to send again is retried: the decision of its navigation says how it
+// was asked for (method, form submission), and the failure is matched to it by address.
 #include "webapp/load_retry.h"
 
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -52,6 +56,21 @@ bool in_network_table(const GError* e) {
   };
   return std::any_of(std::begin(kCodes), std::end(kCodes),
                      [e](const NetworkCode& c) { return e->domain == c.domain && e->code == c.code; });
+}
+
+// A GET that is no form submission asks the server for nothing but the page: sending it again
+// is safe. A POST, or a form sent once more (a reload or history step onto a form's result), is
+// not. A request without a method is not HTTP and repeats nothing.
+bool safe_to_repeat(WebKitNavigationAction* action) {
+  switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return false;
+    default:
+      break;
+  }
+  const char* method = webkit_uri_request_get_http_method(webkit_navigation_action_get_request(action));
+  return !method || g_ascii_strcasecmp(method, "GET") == 0;
 }
 
 class LoadRetry {
@@ -106,7 +125,7 @@ class LoadRetry {
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
       return;
-    if (uri.empty() || !is_network_error(error)) {
+    if (uri.empty() || !is_network_error(error) || !decided_safe_to_repeat(uri)) {
       become_idle();
       return;
     }
@@ -119,9 +138,19 @@ class LoadRetry {
     timer_ = g_timeout_add(guint(schedule_.delay(attempt).count()), on_timer, this);
   }
 
+  // By the latest decision for this address: a load WebKit has not decided is not repeated.
+  bool decided_safe_to_repeat(const std::string& uri) const {
+    auto it = std::find_if(decided_.rbegin(), decided_.rend(), [&](const Decided& d) { return d.uri == uri; });
+    return it != decided_.rend() && it->safe_to_repeat;
+  }
+
   void navigation_decided(WebKitNavigationAction* action) {
-    if (phase_ == Phase::Idle || phase_ == Phase::Gone || webkit_navigation_action_is_redirect(action)) return;
     const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // Frames decide their navigations here too, so a few are kept to find the top level's by
+    // its address.
+    decided_.push_back({target ? target : "", safe_to_repeat(action)});
+    if (decided_.size() > kDecisionsKept) decided_.pop_front();
+    if (phase_ == Phase::Idle || phase_ == Phase::Gone || webkit_navigation_action_is_redirect(action)) return;
     if (phase_ == Phase::Retrying && !own_navigation_seen_ && target && uri_ == target) {
       own_navigation_seen_ = true;
       return;
@@ -169,8 +198,15 @@ class LoadRetry {
     monitor_.reset();
   }
 
+  struct Decided {
+    std::string uri;
+    bool safe_to_repeat;
+  };
+  static constexpr size_t kDecisionsKept = 8;
+
   WebKitWebView* view_;  // owns this object (as its data)
   RetrySchedule schedule_;
+  std::deque<Decided> decided_;  // the latest navigation decisions, newest last
   Phase phase_ = Phase::Idle;
   std::string uri_;  // the address that failed
   unsigned attempt_ = 0;

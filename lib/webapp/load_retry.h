@@ -22,8 +22,10 @@ bool is_network_error(const GError* error);
 
 // From now on, when a top-level load of `view` fails with a network error, it is loaded again: at
 // once when the network monitor reports connectivity again, else after the schedule's wait, until
-// a load succeeds or another navigation starts. WebKit's error page stays shown meanwhile. The
-// retry lives as long as the view and stops when the view is destroyed.
+// a load succeeds or another navigation starts. WebKit's error page stays shown meanwhile. Only
+// plain GET navigations are loaded again (an address, a link, a reload, a step in the history),
+// never a POST or a form submission. The retry lives as long as the view and stops when the view
+// is destroyed.
 void attach_load_retry(WebKitWebView* view, RetrySchedule schedule = {});
 
 }  // namespace lx::webapp::detail

@@ -10,7 +10,13 @@
 namespace webview_test {
 
 TinyHttpServer::TinyHttpServer(std::function<Response(const std::string& path)> respond)
-    : respond_(std::move(respond)) {
+    : TinyHttpServer([respond = std::move(respond)](const std::string&, const std::string& path) { return respond(path); },
+                     false) {}
+
+TinyHttpServer::TinyHttpServer(MethodRespond respond) : TinyHttpServer(std::move(respond), true) {}
+
+TinyHttpServer::TinyHttpServer(MethodRespond respond, bool answers_post)
+    : respond_(std::move(respond)), answers_post_(answers_post) {
   fd_ = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -47,9 +53,11 @@ void TinyHttpServer::serve() {
       char buf[8192];
       ssize_t n = read(c, buf, sizeof buf);
       std::string request(buf, n > 0 ? size_t(n) : 0);
-      if (request.rfind("GET ", 0) == 0) {
-        std::string path = request.substr(4, request.find(' ', 4) - 4);
-        Response r = respond_(path);
+      std::string method = request.substr(0, request.find(' '));
+      if (method == "GET" || (method == "POST" && answers_post_)) {
+        size_t from = method.size() + 1;
+        std::string path = request.substr(from, request.find(' ', from) - from);
+        Response r = respond_(method, path);
         if (r.drop) {
           close(c);
           return;

@@ -8,6 +8,7 @@
 namespace webview_test {
 
 // A small HTTP/1.1 server on 127.0.0.1 for pages from "elsewhere"; one response per connection.
+// It answers GET and, for a respond that takes the method too, POST.
 class TinyHttpServer {
  public:
   struct Response {
@@ -16,13 +17,17 @@ class TinyHttpServer {
     bool drop = false;          // close the connection without a reply instead
   };
   explicit TinyHttpServer(std::function<Response(const std::string& path)> respond);
+  using MethodRespond = std::function<Response(const std::string& method, const std::string& path)>;
+  explicit TinyHttpServer(MethodRespond respond);
   ~TinyHttpServer();
   int port() const { return port_; }
   std::string url(const std::string& path) const;
 
  private:
+  TinyHttpServer(MethodRespond respond, bool answers_post);
   void serve();
-  std::function<Response(const std::string&)> respond_;
+  MethodRespond respond_;
+  bool answers_post_;
   int fd_ = -1, port_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "harness/app_run.h"
@@ -261,6 +262,30 @@ TEST(LoadRetry, AnotherNavigationEndsTheRetries) {
   // Counted at the view: a request the navigation cancelled may reach the server late.
   EXPECT_EQ(navigations.count(gone, decided_before), 0u) << "retried after another navigation";
   EXPECT_LE(remote.count("/gone"), navigations.count(gone)) << "requests beyond the view's navigations";
+}
+
+// A form sent by POST whose connection dropped is sent neither again nor as a GET of its address:
+// the server gets it once, and what it did with it is not known.
+TEST(LoadRetry, AFailedFormPostIsNotSentAgain) {
+  std::mutex m;
+  std::vector<std::string> submits;  // method and path of each request to /submit
+  TinyHttpServer server([&](const std::string& method, const std::string& path) -> TinyHttpServer::Response {
+    if (path == "/form")
+      return {"", "<form method=post action=/submit><input name=order value=7></form>"
+                  "<script>document.forms[0].submit()</script>"};
+    std::lock_guard lock(m);
+    submits.push_back(method + " " + path);
+    return {"", "<p>sent</p>", submits.size() == 1};
+  });
+  auto sent = [&] {
+    std::lock_guard lock(m);
+    return submits;
+  };
+  RetryView v({milliseconds(150), milliseconds(150)});
+  webkit_web_view_load_uri(v.view, server.url("/form").c_str());
+  ASSERT_TRUE(spin_until([&] { return !sent().empty() && view_finished_loading(v.view); }, kLoadLimitMs));
+  spin_for(1200);  // several of the retry waits
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /submit"});
 }
 
 // With waits far longer than the test, only the network monitor can bring the retry.
