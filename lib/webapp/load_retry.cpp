@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gobj/handles.h"
@@ -85,18 +86,30 @@ class LoadRetry {
   LoadRetry(const LoadRetry&) = delete;
   LoadRetry& operator=(const LoadRetry&) = delete;
 
+  void load_once(const std::string& uri, const std::string& instead) {
+    if (phase_ == Phase::Gone) return;
+    become_idle();
+    once_ = Once{uri, instead, false};
+    webkit_web_view_load_uri(view_, uri.c_str());
+  }
+
  private:
   enum class Phase { Idle, Waiting, Retrying, Gone };
 
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
-    static_cast<LoadRetry*>(data)->load_failed(uri ? uri : "", error);
+    auto& self = *static_cast<LoadRetry*>(data);
+    // The other address replaces the error page of a load that must not be repeated.
+    if (self.load_instead(uri ? uri : "", error)) return TRUE;
+    self.load_failed(uri ? uri : "", error);
     return FALSE;  // WebKit's own handler shows the error page
   }
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto& self = *static_cast<LoadRetry*>(data);
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    // The load that goes once got an answer: it has nothing left to stand in for.
+    if (self.once_ && self.once_->decided) self.once_.reset();
     // Our retry got an answer: whatever it shows now is the server's.
-    if (event == WEBKIT_LOAD_COMMITTED && self.phase_ == Phase::Retrying && self.own_navigation_seen_)
-      self.become_idle();
+    if (self.phase_ == Phase::Retrying && self.own_navigation_seen_) self.become_idle();
   }
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
@@ -138,6 +151,23 @@ class LoadRetry {
     timer_ = g_timeout_add(guint(schedule_.delay(attempt).count()), on_timer, this);
   }
 
+  // A failed load that goes once is not shown as failed: the other address is loaded in its place,
+  // from where the page can go on, and that load is retried as any other. A cancelled one was
+  // replaced by a later navigation, which has been decided already.
+  bool load_instead(const std::string& uri, const GError* error) {
+    if (phase_ == Phase::Gone || !once_ || uri != once_->uri) return false;
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+      once_.reset();
+      return false;
+    }
+    std::string instead = std::move(once_->instead);
+    once_.reset();
+    become_idle();
+    webkit_web_view_load_uri(view_, instead.c_str());
+    return true;
+  }
+
   // By the latest decision for this address: a load WebKit has not decided is not repeated.
   bool decided_safe_to_repeat(const std::string& uri) const {
     auto it = std::find_if(decided_.rbegin(), decided_.rend(), [&](const Decided& d) { return d.uri == uri; });
@@ -150,6 +180,8 @@ class LoadRetry {
     // its address.
     decided_.push_back({target ? target : "", safe_to_repeat(action)});
     if (decided_.size() > kDecisionsKept) decided_.pop_front();
+    // A navigation that replaces the load that goes once cancels it, which ends it there.
+    if (once_ && target && once_->uri == target) once_->decided = true;
     if (phase_ == Phase::Idle || phase_ == Phase::Gone || webkit_navigation_action_is_redirect(action)) return;
     if (phase_ == Phase::Retrying && !own_navigation_seen_ && target && uri_ == target) {
       own_navigation_seen_ = true;
@@ -193,6 +225,7 @@ class LoadRetry {
   void stop_for_good() {
     become_idle();
     phase_ = Phase::Gone;
+    once_.reset();
     if (monitor_ && monitor_handler_) g_signal_handler_disconnect(monitor_.get(), monitor_handler_);
     monitor_handler_ = 0;
     monitor_.reset();
@@ -203,10 +236,16 @@ class LoadRetry {
     bool safe_to_repeat;
   };
   static constexpr size_t kDecisionsKept = 8;
+  struct Once {
+    std::string uri;
+    std::string instead;
+    bool decided;  // its navigation has been decided: a commit from now on is its answer
+  };
 
   WebKitWebView* view_;  // owns this object (as its data)
   RetrySchedule schedule_;
   std::deque<Decided> decided_;  // the latest navigation decisions, newest last
+  std::optional<Once> once_;     // a load that must reach the server at most once, until it ends
   Phase phase_ = Phase::Idle;
   std::string uri_;  // the address that failed
   unsigned attempt_ = 0;
@@ -221,10 +260,20 @@ class LoadRetry {
 
 bool is_network_error(const GError* error) { return error && in_network_table(error); }
 
+constexpr const char* kRetryKey = "lx-load-retry";
+
 void attach_load_retry(WebKitWebView* view, RetrySchedule schedule) {
   // The view's signal handlers are gone before its data is freed, so none sees a freed retry.
-  g_object_set_data_full(G_OBJECT(view), "lx-load-retry", gobj::new_user_data<LoadRetry>(view, schedule),
+  g_object_set_data_full(G_OBJECT(view), kRetryKey, gobj::new_user_data<LoadRetry>(view, schedule),
                          gobj::free_user_data<LoadRetry>);
+}
+
+void load_once(WebKitWebView* view, const std::string& uri, const std::string& instead) {
+  auto* retry = static_cast<LoadRetry*>(g_object_get_data(G_OBJECT(view), kRetryKey));
+  if (retry && !instead.empty())
+    retry->load_once(uri, instead);
+  else
+    webkit_web_view_load_uri(view, uri.c_str());
 }
 
 }  // namespace lx::webapp::detail

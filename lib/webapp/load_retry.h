@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <string>
 
 namespace lx::webapp::detail {
 
@@ -27,5 +28,11 @@ bool is_network_error(const GError* error);
 // never a POST or a form submission. The retry lives as long as the view and stops when the view
 // is destroyed.
 void attach_load_retry(WebKitWebView* view, RetrySchedule schedule = {});
+
+// Loads `uri`, which must reach its server at most once (it carries a one-time key): it is never
+// loaded again, and when its load fails (not cancelled by a later navigation), `instead` is loaded
+// in its place and retried as any load. Without a retry attached, or with no `instead`, `uri` is
+// just loaded.
+void load_once(WebKitWebView* view, const std::string& uri, const std::string& instead);
 
 }  // namespace lx::webapp::detail

@@ -215,7 +215,10 @@ Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& 
     webkit_web_view_load_html(view, pending_page(config.url.value).c_str(), "about:blank");
   } else {
     std::string uri = first_uri(config.url, app->context.configuration.names.asset_scheme);
-    webkit_web_view_load_uri(view, uri.c_str());
+    if (config.url.kind == WindowUrl::Kind::External && !config.instead_if_first_fails.empty())
+      load_once(view, uri, config.instead_if_first_fails);
+    else
+      webkit_web_view_load_uri(view, uri.c_str());
   }
   if (config.visible) {
     if (config.focused) {

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "webapp/app_state.h"
+#include "webapp/load_retry.h"
 #include "webapp/main_loop.h"
 
 namespace lx::webapp {
@@ -197,6 +198,9 @@ Status WindowHandle::set_title(std::string title) const {
 }
 Status WindowHandle::navigate(std::string url) const {
   return window_op(s_, [&url](State& w) { webkit_web_view_load_uri(w.view, url.c_str()); });
+}
+Status WindowHandle::navigate_once(std::string url, std::string instead) const {
+  return window_op(s_, [&](State& w) { detail::load_once(w.view, url, instead); });
 }
 
 Status WindowHandle::clear_all_browsing_data() const {

@@ -30,6 +30,15 @@ lx::webapp::WindowUrl first_url_for(const std::string& window_address) {
   return {lx::webapp::WindowUrl::Kind::External, parsed->href()};
 }
 
+// A window address other than the start address is the hand-off, whose ticket the platform takes
+// once: when its load fails, the window loads the start address instead, where the page signs in
+// by itself. Empty for the start address itself.
+std::string instead_of_window_address(const std::string& window_address, const std::string& start_address) {
+  if (window_address == start_address) return {};
+  lx::webapp::WindowUrl start = first_url_for(start_address);
+  return start.kind == lx::webapp::WindowUrl::Kind::External ? start.value : std::string();
+}
+
 // Reading the record takes the exchange a few milliseconds more than GTK's start; this bound
 // only matters when it is held up (an unlock prompt, a busy lock, a slow Secret Service).
 constexpr auto kDecisionBound = std::chrono::milliseconds(200);
@@ -41,13 +50,14 @@ FirstLoad first_load(const ShellLaunch& launch) {
 
 // Loads the exchange's window address into the main window once it is known. Both of its
 // outcomes (the hand-off address, the start address) are external URLs.
-void load_when_exchanged(const std::shared_future<std::string>& address, const lx::webapp::WindowHandle& window) {
-  auto load = [address, window] {
+void load_when_exchanged(const std::shared_future<std::string>& address, const lx::webapp::WindowHandle& window,
+                         const std::string& start_address) {
+  auto load = [address, window, start_address] {
     std::string next = address.get();
-    window.with_native([next](void*, void* view) {
+    window.with_native([next, window, start_address](void*, void*) {
       lx::webapp::WindowUrl first = first_url_for(next);
       if (first.kind == lx::webapp::WindowUrl::Kind::External)
-        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), first.value.c_str());
+        (void)window.navigate_once(first.value, instead_of_window_address(next, start_address));
     });
   };
   try {
@@ -69,16 +79,20 @@ lx::Status app_setup(const ShellLaunch& launch, lx::webapp::AppHandle& app) {
   const FirstLoad load = first_load(launch);
   const bool pending = load == FirstLoad::Pending;
   lx::webapp::WindowUrl first_url{lx::webapp::WindowUrl::Kind::Pending, std::string(lumox::settings::platform_base_url)};
+  std::string instead_if_first_fails;
   if (load == FirstLoad::StartAddress) {
     first_url = first_url_for(launch.start_address);
   } else if (load == FirstLoad::Exchanged) {
-    first_url = first_url_for(launch.window_address.valid() ? launch.window_address.get()
-                                                             : start_signin_exchange(launch.start_address));
+    std::string window_address = launch.window_address.valid() ? launch.window_address.get()
+                                                               : start_signin_exchange(launch.start_address);
+    first_url = first_url_for(window_address);
+    instead_if_first_fails = instead_of_window_address(window_address, launch.start_address);
   }
 
   lx::webapp::WindowConfig config;
   config.label = "main";
   config.url = std::move(first_url);
+  config.instead_if_first_fails = std::move(instead_if_first_fails);
   config.title = launch.title;
   config.inner_size = {1280, 800};
   config.min_inner_size = lx::webapp::Size{480, 360};
@@ -109,7 +123,7 @@ lx::Status app_setup(const ShellLaunch& launch, lx::webapp::AppHandle& app) {
         webkit_web_context_prefetch_dns(webkit_web_view_get_context(WEBKIT_WEB_VIEW(view)), host.c_str());
       });
     }
-    load_when_exchanged(launch.window_address, *window);
+    load_when_exchanged(launch.window_address, *window, launch.start_address);
   }
   start_signout_watch(*window, launch.start_address);
   return lx::ok_status();

@@ -1,6 +1,7 @@
 // Top-level loads that the network failed are loaded again, in real web views against a local
 // server that drops connections: through a window of the layer, on its schedule, when the network
-// monitor reports the network back, and never after another navigation.
+// monitor reports the network back, and never after another navigation; never a form that was
+// sent, and an address that goes once is replaced by another instead.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -226,6 +227,51 @@ TEST(LoadRetry, AWindowReachesItsPageAfterTheFirstLoadFailed) {
   EXPECT_TRUE(reached) << "the page was never reached";
   EXPECT_EQ(remote.count("/panel"), 2u);
 }
+
+// An address that goes once (it carries a one-time key) reaches its server once: when its load
+// fails, the window loads the other address instead, be it the window's first address or one
+// loaded later into a window that opened on an empty page. One application run per test.
+void expect_replaced_once_failed(bool first_address) {
+  DroppingServer remote("/once", -1, "<title>instead</title><p>here</p>");
+  const std::string once = remote.server.url("/once"), instead = remote.server.url("/instead");
+  Harness h;
+  h.watchdog_seconds = 45;
+  bool reached = false;
+  h.setup = [&](AppHandle& app) -> lx::Status {
+    lx::webapp::WindowConfig c;
+    c.label = "main";
+    if (first_address) {
+      c.url = {lx::webapp::WindowUrl::Kind::External, once};
+      c.instead_if_first_fails = instead;
+    } else {
+      c.url = {lx::webapp::WindowUrl::Kind::Pending, remote.server.url("")};
+    }
+    auto w = app.build_window(c);
+    if (!w) return w.take_error();
+    if (!first_address) {
+      if (auto loaded = w->navigate_once(once, instead); !loaded) return loaded;
+    }
+    w->with_native([&, app](void*, void* native_view) {
+      auto* view = WEBKIT_WEB_VIEW(native_view);
+      // Then 2.5 s more, beyond the first retry's wait: a retry of the address that goes once
+      // would have come by then.
+      poll_until([&, view] { return g_strcmp0(webkit_web_view_get_title(view), "instead") == 0; },
+                 [&, app](bool ok) {
+                   reached = ok;
+                   poll_until([] { return false; }, [app](bool) { (void)app.exit(0); }, 2500);
+                 }, kLoadLimitMs);
+    });
+    return lx::ok_status();
+  };
+  ASSERT_EQ(h.run(make_context({}, local_grants({}))), 0);
+  const char* which = first_address ? "first address" : "loaded later";
+  EXPECT_TRUE(reached) << which << ": the address instead was never reached";
+  EXPECT_EQ(remote.count("/once"), 1u) << which;
+  EXPECT_EQ(remote.count("/instead"), 1u) << which;
+}
+
+TEST(LoadRetry, AFirstAddressThatGoesOnceIsReplacedWhenItFails) { expect_replaced_once_failed(true); }
+TEST(LoadRetry, AnAddressLoadedOnceIsReplacedWhenItFails) { expect_replaced_once_failed(false); }
 
 TEST(LoadRetry, WaitsDoubleBetweenFailuresAndStopAtSuccess) {
   DroppingServer remote("/p", 3);

@@ -43,6 +43,9 @@ struct WindowUrl {
 struct WindowConfig {
   std::string label;
   WindowUrl url;
+  // For an External first address that its server must get at most once (a one-time key in it):
+  // the address loaded in its place when that load fails. Empty: it is retried as any load.
+  std::string instead_if_first_fails;
   std::string title;
   Size inner_size{800, 600};
   std::optional<Size> min_inner_size;
@@ -90,6 +93,9 @@ class WindowHandle {
   Status set_decorations(bool on) const;
   Status set_title(std::string title) const;
   Status navigate(std::string url) const;
+  // Loads `url` at most once: when its load fails, `instead` is loaded in its place (as
+  // WindowConfig::instead_if_first_fails tells).
+  Status navigate_once(std::string url, std::string instead) const;
   // Clears every kind of website data of the application's one data manager.
   Status clear_all_browsing_data() const;
 
