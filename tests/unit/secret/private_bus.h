@@ -58,6 +58,9 @@ class PrivateBus {
   const std::string& dir() const { return dir_; }
   // Children started here end with the bus.
   void adopt(pid_t pid) { pids_.push_back(pid); }
+  // Starts a stand-in Secret Service on this bus, ending with it, and waits until it owns the
+  // service's name; the error text when either fails.
+  std::string start_secret_service(const std::vector<std::string>& argv);
 
  private:
   std::string dir_;
@@ -72,6 +75,13 @@ inline bool wait_for_secret_service() {
   if (!pid.ok()) return false;
   auto rc = lx::sys::wait_child_for(*pid, std::chrono::seconds(10));
   return rc && *rc == 0;
+}
+
+inline std::string PrivateBus::start_secret_service(const std::vector<std::string>& argv) {
+  auto pid = lx::sys::spawn(argv, {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
+  if (!pid.ok()) return pid.error();
+  adopt(*pid);
+  return wait_for_secret_service() ? "" : "nothing took the Secret Service name on the private bus";
 }
 
 }  // namespace lx_test

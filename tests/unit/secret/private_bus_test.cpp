@@ -51,10 +51,7 @@ TEST(SecretServiceAbsent, EveryCallFailsWithATextAtOnce) {
 TEST(SecretServiceHanging, CallEndsWithTheTimeLimitText) {
   lx_test::PrivateBus bus;
   ASSERT_TRUE(bus.ok());
-  auto hole = lx::sys::spawn({LX_BLACK_HOLE_SERVICE}, {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
-  ASSERT_TRUE(hole.ok()) << hole.error();
-  bus.adopt(*hole);
-  ASSERT_TRUE(lx_test::wait_for_secret_service());
+  ASSERT_EQ(bus.start_secret_service({LX_BLACK_HOLE_SERVICE}), "");
 
   for (auto limit : {1000ms, 1500ms}) {
     auto start = Clock::now();
@@ -130,11 +127,7 @@ TEST(SecretServicePrompt, UnlockWaitsForThePersonAndDismissesPastTheLimit) {
     lx_test::PrivateBus bus;
     ASSERT_TRUE(bus.ok());
     const std::string events = bus.dir() + "/events";
-    auto service = lx::sys::spawn({LX_SLOW_PROMPT_SERVICE, std::to_string(c.answer_ms), events},
-                                  {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
-    ASSERT_TRUE(service.ok()) << service.error();
-    bus.adopt(*service);
-    ASSERT_TRUE(lx_test::wait_for_secret_service());
+    ASSERT_EQ(bus.start_secret_service({LX_SLOW_PROMPT_SERVICE, std::to_string(c.answer_ms), events}), "");
 
     auto start = Clock::now();
     auto unlocked = lx::secret::unlock_default_collection(1s, c.limit);
@@ -163,11 +156,7 @@ TEST(SecretServicePrompt, AStopRequestDismissesAShownPrompt) {
   lx_test::PrivateBus bus;
   ASSERT_TRUE(bus.ok());
   const std::string events = bus.dir() + "/events";
-  auto service = lx::sys::spawn({LX_SLOW_PROMPT_SERVICE, "20000", events},
-                                {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
-  ASSERT_TRUE(service.ok()) << service.error();
-  bus.adopt(*service);
-  ASSERT_TRUE(lx_test::wait_for_secret_service());
+  ASSERT_EQ(bus.start_secret_service({LX_SLOW_PROMPT_SERVICE, "20000", events}), "");
 
   std::stop_source stop;
   std::thread ending([&] {

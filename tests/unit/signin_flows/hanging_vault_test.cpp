@@ -28,10 +28,7 @@ constexpr auto kSlack = 4s;
 TEST(SecretServiceHanging, CostsEachFlowOneVaultWait) {
   lx_test::PrivateBus bus;
   ASSERT_TRUE(bus.ok());
-  auto hole = lx::sys::spawn({LX_BLACK_HOLE_SERVICE}, {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
-  ASSERT_TRUE(hole.ok()) << hole.error();
-  bus.adopt(*hole);
-  ASSERT_TRUE(lx_test::wait_for_secret_service());
+  ASSERT_EQ(bus.start_secret_service({LX_BLACK_HOLE_SERVICE}), "");
   lx_test::TempDir dir;
   setenv("LUMOX_SIGNIN_DIR", dir.path().c_str(), 1);
   unsetenv("DISPLAY");
@@ -70,11 +67,7 @@ TEST(SecretServiceSlow, AStartGivesUpAfterOneVaultWaitBesidesThePrompt) {
   ASSERT_TRUE(bus.ok());
   // Each step answers late, the prompt after 1 s, and the read never.
   const std::string events = bus.dir() + "/events";
-  auto service = lx::sys::spawn({LX_SLOW_PROMPT_SERVICE, "1000", events, "9000"},
-                                {lx::sys::Stdio::Null, lx::sys::Stdio::Null, lx::sys::Stdio::Inherit});
-  ASSERT_TRUE(service.ok()) << service.error();
-  bus.adopt(*service);
-  ASSERT_TRUE(lx_test::wait_for_secret_service());
+  ASSERT_EQ(bus.start_secret_service({LX_SLOW_PROMPT_SERVICE, "1000", events, "9000"}), "");
   lx_test::TempDir dir;
 
   auto context = lumox::make_signin_context(dir.path());
