@@ -119,19 +119,23 @@ void set_icon(GtkWindow* window, const Icon& icon) {
 }
 
 // The empty page of a window whose first address comes later. It commits as about:blank,
-// which leaves no entry in the back list, and fetches the origin's icon without credentials:
-// the answer leaves an idle, kept-alive connection that the first load then reuses. A bare
-// preconnect does not do that: a load that starts during its handshake opens a connection of
-// its own.
-std::string pending_page(const std::string& origin) {
-  std::string page = "<!doctype html><meta charset=utf-8>";
-  if (origin.rfind("https://", 0) != 0) return page;
-  for (char c : origin) {
-    if (c == '"' || c == '\'' || c == '\\' || c == '<' || c == '>' || c == '&' || static_cast<unsigned char>(c) < 0x21)
-      return page;
-  }
-  return page + "<script>fetch(\"" + origin +
-         "/favicon.ico\", {mode: \"no-cors\", credentials: \"omit\", cache: \"no-store\"}).catch(() => {});</script>";
+// which leaves no entry in the back list.
+constexpr const char* kPendingPage = "<!doctype html><meta charset=utf-8>";
+
+// While a window waits for its first address, WebKit connects to the origin that address will
+// be on. Asking a view for a page of it makes WebKit open and secure a connection to the host at
+// once, before any web process is up; the request itself is stopped before a web process could
+// send it. The view is hidden and related to the window's, so it starts no process of its own,
+// and it goes at once. A page's own fetch or preconnect would come only once the web process
+// has started, which on a slow link is after the first address.
+void open_connection_to(WebKitWebView* related, const std::string& origin) {
+  if (origin.rfind("https://", 0) != 0) return;
+  auto* asker = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(related));
+  g_object_ref_sink(asker);
+  webkit_web_view_load_uri(asker, (origin + "/favicon.ico").c_str());
+  webkit_web_view_stop_loading(asker);
+  gtk_widget_destroy(GTK_WIDGET(asker));
+  g_object_unref(asker);
 }
 
 std::string first_uri(const WindowUrl& url, std::string_view asset_scheme) {
@@ -212,7 +216,8 @@ Result<WindowHandle> build_window_here(const std::shared_ptr<AppHandle::State>& 
   if (config.maximized) gtk_window_maximize(window);
   gtk_widget_show(GTK_WIDGET(view));
   if (config.url.kind == WindowUrl::Kind::Pending) {
-    webkit_web_view_load_html(view, pending_page(config.url.value).c_str(), "about:blank");
+    open_connection_to(view, config.url.value);
+    webkit_web_view_load_html(view, kPendingPage, "about:blank");
   } else {
     std::string uri = first_uri(config.url, app->context.configuration.names.asset_scheme);
     if (config.url.kind == WindowUrl::Kind::External && !config.instead_if_first_fails.empty())

@@ -116,15 +116,7 @@ lx::Status app_setup(const ShellLaunch& launch, lx::webapp::AppHandle& app) {
   });
 
   // After the tweaks above, so that they are in place before the first real load.
-  if (pending) {
-    // The platform's name is looked up while the exchange runs, not when the hand-off goes out.
-    if (auto platform = lx::url::parse(lumox::settings::platform_base_url); platform && platform->host) {
-      window->with_native([host = *platform->host](void*, void* view) {
-        webkit_web_context_prefetch_dns(webkit_web_view_get_context(WEBKIT_WEB_VIEW(view)), host.c_str());
-      });
-    }
-    load_when_exchanged(launch.window_address, *window, launch.start_address);
-  }
+  if (pending) load_when_exchanged(launch.window_address, *window, launch.start_address);
   start_signout_watch(*window, launch.start_address);
   return lx::ok_status();
 }

@@ -1,13 +1,11 @@
 """What the window asks of the platform while the start exchange runs. Without a record the
 exchange calls nothing, so the window loads the panel at once and asks nothing before it, and
-the shell never loads libcurl. With
-a record, the window's empty page asks the platform for something small, without credentials,
-and the hand-off then goes out on that same kept-alive connection, on a first start and on one
-with the platform's session cookie already stored."""
-from lxe2e import (PANEL, Shell, check, clear_record, record_json, request_cookie, requests, reset, script,
-                   store_record, wait_report)
+the shell never loads libcurl. With a record, WebKit connects to the platform while the
+exchange still runs, without asking it anything, and the hand-off then goes out on that
+connection, on a first start and on one with the platform's session cookie already stored."""
+from lxe2e import (PANEL, Shell, check, clear_record, platform, record_json, request_cookie, requests, reset,
+                   script, store_record, wait_report)
 
-SIGNIN_HEADERS = ("cookie", "authorization")
 PANEL_PATH = PANEL[PANEL.index("/", len("https://")):]
 
 
@@ -47,13 +45,13 @@ for run in ("first", "cookie-stored"):
     if run == "cookie-stored":
         check(request_cookie(handoff, "lumox_session") == "s-kept",
               "the stored session cookie is gone: %r" % handoff["headers"])
-    warm = [r for r in seen[:paths.index("/api/sso/session")] if r["path"] not in ("/api/auth/refresh", "/api/sso/ticket")]
-    check(warm, "%s: nothing asked before the hand-off: %r" % (run, paths))
-    check(all(r["method"] == "GET" for r in warm), "%s: %r" % (run, warm))
-    for r in warm:
-        sent = [k for k, _ in r["headers"] if k.lower() in SIGNIN_HEADERS]
-        check(not sent, "%s: %s sent %r" % (run, r["path"], sent))
-    check(handoff["port"] in {r["port"] for r in warm},
-          "%s: the hand-off went out on a new connection (port %s; before it %r)"
-          % (run, handoff["port"], [(r["path"], r["port"]) for r in warm]))
+    before = paths[:paths.index("/api/sso/session")]
+    check(before == ["/api/auth/refresh", "/api/sso/ticket"],
+          "%s: the window asked the platform for something before the hand-off: %r" % (run, before))
+    ticket_asked = seen[paths.index("/api/sso/ticket")]["time"]
+    opened = {c["port"]: c["opened"] for c in platform("/__control/connections")}
+    check(handoff["port"] in opened, "%s: the hand-off's connection is not known: %r" % (run, opened))
+    check(opened[handoff["port"]] < ticket_asked,
+          "%s: the hand-off went out on a connection opened %.3f s after the exchange asked for its ticket"
+          % (run, opened[handoff["port"]] - ticket_asked))
 print("ok")

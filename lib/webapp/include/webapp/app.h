@@ -35,7 +35,7 @@ struct Size {
 struct WindowUrl {
   // Pending: the first address is not known yet and comes later through navigate(). The window
   // opens on an empty page meanwhile, so that its web process starts, and, when `value` is an
-  // https origin, with a kept-alive connection to that origin ready for the first load.
+  // https origin, WebKit connects to that origin at once, for the first load to find.
   enum class Kind { External, Asset, Pending } kind = Kind::External;
   std::string value;  // the serialised URL, an asset path such as "index.html", or an origin
 };
