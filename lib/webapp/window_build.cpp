@@ -130,12 +130,11 @@ constexpr const char* kPendingPage = "<!doctype html><meta charset=utf-8>";
 // has started, which on a slow link is after the first address.
 void open_connection_to(WebKitWebView* related, const std::string& origin) {
   if (origin.rfind("https://", 0) != 0) return;
-  auto* asker = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(related));
-  g_object_ref_sink(asker);
-  webkit_web_view_load_uri(asker, (origin + "/favicon.ico").c_str());
-  webkit_web_view_stop_loading(asker);
-  gtk_widget_destroy(GTK_WIDGET(asker));
-  g_object_unref(asker);
+  gobj::GObjectPtr<WebKitWebView> asker(
+      WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_related_view(related))));
+  webkit_web_view_load_uri(asker.get(), (origin + "/favicon.ico").c_str());
+  webkit_web_view_stop_loading(asker.get());
+  gtk_widget_destroy(GTK_WIDGET(asker.get()));
 }
 
 std::string first_uri(const WindowUrl& url, std::string_view asset_scheme) {
