@@ -29,8 +29,8 @@ check([r["path"] for r in seen][:1] == ["/app/task-league"], "requests of a star
 for run in ("first", "cookie-stored"):
     reset()
     store_record(record_json(refresh_token="stored-refresh-token-%s" % run))
-    # The exchange outlasts the web process's start, as it does on a user's link.
-    script("/api/auth/refresh", delay=1.5, times=1,
+    # The exchange outlasts WebKit's start and its first handshake, as on a slow link or a busy machine.
+    script("/api/auth/refresh", delay=2.5, times=1,
            json={"token": "access-slow-refresh-0001", "refreshToken": "refresh-after-slow-reply-%s" % run})
     if run == "first":
         # A session cookie that outlives the shell, so that the next start has one to send.
